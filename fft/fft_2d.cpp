@@ -1,0 +1,135 @@
+// Two-dimensional transform over a row table: bit-reverse the points of every
+// row, then the rows; then stages along every row and across the rows.
+//
+// Unlike the one-dimensional transform, the direction is not handled by
+// conjugating the data: each pass has a variant that multiplies by the
+// conjugated factors (and by -i instead of +i) for the negative direction.
+// In the column pass the elements of the sequence are whole rows, and every
+// butterfly is applied at every column position.
+#include "fft/fft.hpp"
+#include "fft/fft_detail.hpp"
+#include "fft/radix4_detail.hpp"
+
+namespace latfft {
+namespace fft_detail {
+namespace {
+
+template <bool Negative>
+void row_passes(int n1, int n2, double* const* a, const double* T)
+{
+    for (int r = 0; r < n1; ++r) {
+        double* row = a[r];
+        int l = 2;
+        while (2 * l < n2) {
+            radix4_stage<Negative>(n2, l, row, T);
+            l *= 4;
+        }
+        if (l < n2) {
+            for (int j = 0; j < l; j += 2) {
+                radix2_butterfly(row + j, row + j + l);
+            }
+        }
+    }
+}
+
+template <bool Negative, Group G>
+void column_group(int n2, int first_row, int l, double* const* a, const Twiddles& w, double c)
+{
+    for (int j = first_row; j < first_row + l; ++j) {
+        double* r0 = a[j];
+        double* r1 = a[j + l];
+        double* r2 = a[j + 2 * l];
+        double* r3 = a[j + 3 * l];
+        for (int p = 0; p < n2; p += 2) {
+            butterfly<Negative, G>(r0 + p, r1 + p, r2 + p, r3 + p, w, c);
+        }
+    }
+}
+
+// Radix-4 stage of span l rows: groups of 4l rows.
+template <bool Negative>
+void column_radix4_stage(int n1, int n2, int l, double* const* a, const double* T)
+{
+    const Twiddles none{};
+    const int groups = n1 / (4 * l);
+    column_group<Negative, Group::first>(n2, 0, l, a, none, 0.0);
+    if (groups < 2) {
+        return;
+    }
+    const double c = T[2];
+    column_group<Negative, Group::second>(n2, 4 * l, l, a, none, c);
+    for (int g = 2; g < groups; ++g) {
+        column_group<Negative, Group::general>(n2, 4 * l * g, l, a, group_twiddles(g, T), c);
+    }
+}
+
+template <bool Negative>
+void column_passes(int n1, int n2, double* const* a, const double* T)
+{
+    int l = 1;
+    while (2 * l < n1) {
+        column_radix4_stage<Negative>(n1, n2, l, a, T);
+        l *= 4;
+    }
+    if (l < n1) {
+        for (int j = 0; j < l; ++j) {
+            double* r0 = a[j];
+            double* r1 = a[j + l];
+            for (int p = 0; p < n2; p += 2) {
+                radix2_butterfly(r0 + p, r1 + p);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void row_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table)
+{
+    row_passes<false>(n1, n2, a, twiddle_table);
+}
+
+void column_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table)
+{
+    column_passes<false>(n1, n2, a, twiddle_table);
+}
+
+void row_butterfly_passes_negative(int n1, int n2, double* const* a, const double* twiddle_table)
+{
+    row_passes<true>(n1, n2, a, twiddle_table);
+}
+
+void column_butterfly_passes_negative(int n1, int n2, double* const* a,
+                                      const double* twiddle_table)
+{
+    column_passes<true>(n1, n2, a, twiddle_table);
+}
+
+}  // namespace fft_detail
+
+void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
+                    double* twiddle_table)
+{
+    using namespace fft_detail;
+    // The table must serve the longer of the two transforms, counted in doubles.
+    const int n = 2 * n1 < n2 ? n2 : 2 * n1;
+    if (n > 4LL * int_work[0]) {
+        make_twiddles(n >> 2, int_work, twiddle_table);
+    }
+    // Each permutation is left out where it would be the identity.
+    if (n2 > 4) {
+        bit_reverse_in_rows(n1, n2, int_work + 2, a);
+    }
+    if (n1 > 2) {
+        bit_reverse_row_order(n1, n2, int_work + 2, a);
+    }
+    if (direction < 0) {
+        row_butterfly_passes_negative(n1, n2, a, twiddle_table);
+        column_butterfly_passes_negative(n1, n2, a, twiddle_table);
+    } else {
+        row_butterfly_passes(n1, n2, a, twiddle_table);
+        column_butterfly_passes(n1, n2, a, twiddle_table);
+    }
+}
+
+}  // namespace latfft

@@ -1,0 +1,188 @@
+// Twiddle table and bit-reversal permutations.
+//
+// The permutations never reverse the bits of each index. They build a short
+// offset table (about sqrt(n/2) entries) with offsets[k] = l * rev(k) and visit
+// each pair of indices j < k of that table once, which covers every pair of
+// points that trade places.
+#include <cmath>
+#include <utility>
+
+#include "fft/fft_detail.hpp"
+
+namespace latfft::fft_detail {
+namespace {
+
+// A value the compiler cannot see through, so that atan, cos and sin are
+// evaluated by the platform's maths library at run time. Folding them at
+// compile time would use a correctly rounded library, whose results differ
+// from the run-time ones in the last bit for some angles.
+double opaque(double x)
+{
+    volatile double v = x;
+    return v;
+}
+
+struct OffsetTable {
+    int m;  // entries set
+    int l;  // final value of the halved length
+};
+
+// offsets[0] = 0; while factor * m < l: halve l and append offsets[0..m) + l.
+OffsetTable build_offsets(int length, int factor, int* offsets)
+{
+    offsets[0] = 0;
+    int l = length;
+    int m = 1;
+    while (factor * m < l) {
+        l >>= 1;
+        for (int j = 0; j < m; ++j) {
+            offsets[m + j] = offsets[j] + l;
+        }
+        m <<= 1;
+    }
+    return {m, l};
+}
+
+void swap_points(double* a, int p, int q)
+{
+    std::swap(a[p], a[q]);
+    std::swap(a[p + 1], a[q + 1]);
+}
+
+// Point p becomes conj(old point q), point q becomes conj(old point p).
+void swap_conjugate(double* a, int p, int q)
+{
+    const double pr = a[p];
+    const double pi = a[p + 1];
+    a[p] = a[q];
+    a[p + 1] = -a[q + 1];
+    a[q] = pr;
+    a[q + 1] = -pi;
+}
+
+void conjugate(double* a, int p) { a[p + 1] = -a[p + 1]; }
+
+// The exchanges of bit_reverse, with offsets already built for this length.
+void permute_points(const OffsetTable& t, const int* offsets, double* a)
+{
+    const bool middle_bit = 4 * t.m == t.l;  // odd number of index bits
+    const int mid = 2 * t.m;
+    for (int k = 1; k < t.m; ++k) {
+        for (int j = 0; j < k; ++j) {
+            const int p = 2 * j + offsets[k];
+            const int q = 2 * k + offsets[j];
+            swap_points(a, p, q);
+            if (middle_bit) {
+                swap_points(a, p + mid, q + mid);
+            }
+        }
+    }
+}
+
+void swap_rows(double* r, double* s, int n2)
+{
+    for (int p = 0; p < n2; ++p) {
+        std::swap(r[p], s[p]);
+    }
+}
+
+}  // namespace
+
+void make_twiddles(int nt, int* int_work, double* twiddle_table)
+{
+    int_work[0] = nt;
+    int_work[1] = 1;
+    if (nt <= 2) {
+        return;  // transforms of up to 8 doubles read no twiddle factor
+    }
+    double* w = twiddle_table;
+    const int h = nt >> 1;
+    const double delta = std::atan(opaque(1.0)) / h;
+    w[0] = 1.0;
+    w[1] = 0.0;
+    // Both parts of the 45-degree entry come from one cosine.
+    w[h] = std::cos(opaque(h * delta));
+    w[h + 1] = w[h];
+    // Each cosine and sine fills the entry of angle j*delta and, as
+    // (sine, cosine), its mirror image about 45 degrees.
+    for (int j = 2; j <= h - 2; j += 2) {
+        const double angle = opaque(j * delta);
+        const double x = std::cos(angle);
+        const double y = std::sin(angle);
+        w[j] = x;
+        w[j + 1] = y;
+        w[nt - j] = y;
+        w[nt - j + 1] = x;
+    }
+    // Stored in bit-reversed order, the first half of the table is the table
+    // of the next smaller size: one table serves every smaller transform.
+    bit_reverse(nt, int_work + 2, w);
+}
+
+void bit_reverse(int n, int* offsets, double* a)
+{
+    const OffsetTable t = build_offsets(n, 4, offsets);
+    permute_points(t, offsets, a);
+}
+
+void bit_reverse_conjugate(int n, int* offsets, double* a)
+{
+    const OffsetTable t = build_offsets(n, 8, offsets);
+    const int s = 2 * t.m;
+    if (8 * t.m == t.l) {  // two middle bits
+        for (int k = 0; k < t.m; ++k) {
+            for (int j = 0; j < k; ++j) {
+                const int p = 2 * j + offsets[k];
+                const int q = 2 * k + offsets[j];
+                swap_conjugate(a, p, q);
+                swap_conjugate(a, p + s, q + 2 * s);
+                swap_conjugate(a, p + 2 * s, q + s);
+                swap_conjugate(a, p + 3 * s, q + 3 * s);
+            }
+            const int d = 2 * k + offsets[k];
+            conjugate(a, d);
+            swap_conjugate(a, d + s, d + 2 * s);
+            conjugate(a, d + 3 * s);
+        }
+    } else {  // one middle bit
+        conjugate(a, 0);
+        conjugate(a, s);
+        for (int k = 1; k < t.m; ++k) {
+            for (int j = 0; j < k; ++j) {
+                const int p = 2 * j + offsets[k];
+                const int q = 2 * k + offsets[j];
+                swap_conjugate(a, p, q);
+                swap_conjugate(a, p + s, q + s);
+            }
+            const int d = 2 * k + offsets[k];
+            conjugate(a, d);
+            conjugate(a, d + s);
+        }
+    }
+}
+
+void bit_reverse_in_rows(int n1, int n2, int* offsets, double* const* a)
+{
+    const OffsetTable t = build_offsets(n2, 4, offsets);
+    for (int r = 0; r < n1; ++r) {
+        permute_points(t, offsets, a[r]);
+    }
+}
+
+void bit_reverse_row_order(int n1, int n2, int* offsets, double* const* a)
+{
+    const OffsetTable t = build_offsets(n1, 2, offsets);
+    const bool middle_bit = 2 * t.m == t.l;
+    for (int k = 1; k < t.m; ++k) {
+        for (int j = 0; j < k; ++j) {
+            const int r = j + offsets[k];
+            const int s = k + offsets[j];
+            swap_rows(a[r], a[s], n2);
+            if (middle_bit) {
+                swap_rows(a[r + t.m], a[s + t.m], n2);
+            }
+        }
+    }
+}
+
+}  // namespace latfft::fft_detail
