@@ -4,8 +4,8 @@
 // One set of stages serves both directions: the negative direction conjugates
 // the data in the permutation and again in its last stage, so its result is
 // the conjugate of the positive transform of the conjugated input.
-#include "fft/fft.hpp"
 #include "fft/fft_detail.hpp"
+#include "fft/fft_path_detail.hpp"
 #include "fft/radix4_detail.hpp"
 
 namespace latfft {
@@ -103,11 +103,8 @@ void butterfly_passes_conjugate(int n, double* a, const double* twiddle_table)
     }
 }
 
-}  // namespace fft_detail
-
-void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
+void reference_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
 {
-    using namespace fft_detail;
     if (n > 4LL * int_work[0]) {
         make_twiddles(n >> 2, int_work, twiddle_table);
     }
@@ -125,4 +122,5 @@ void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle
     // n = 2: the one-point transform is the identity.
 }
 
+}  // namespace fft_detail
 }  // namespace latfft

@@ -6,8 +6,8 @@
 // conjugated factors (and by -i instead of +i) for the negative direction.
 // In the column pass the elements of the sequence are whole rows, and every
 // butterfly is applied at every column position.
-#include "fft/fft.hpp"
 #include "fft/fft_detail.hpp"
+#include "fft/fft_path_detail.hpp"
 #include "fft/radix4_detail.hpp"
 
 namespace latfft {
@@ -105,12 +105,9 @@ void column_butterfly_passes_negative(int n1, int n2, double* const* a,
     column_passes<true>(n1, n2, a, twiddle_table);
 }
 
-}  // namespace fft_detail
-
-void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
-                    double* twiddle_table)
+void reference_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
+                              double* twiddle_table)
 {
-    using namespace fft_detail;
     // The table must serve the longer of the two transforms, counted in doubles.
     const int n = 2 * n1 < n2 ? n2 : 2 * n1;
     if (n > 4LL * int_work[0]) {
@@ -132,4 +129,5 @@ void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_wo
     }
 }
 
+}  // namespace fft_detail
 }  // namespace latfft

@@ -1,0 +1,56 @@
+// Code paths of the FFT engine. Every path computes the same operations on
+// the same inputs and gives bit-identical results; they differ in how many
+// butterflies run at once and in the order of independent butterflies.
+//
+// complex_fft and complex_fft_2d use the widest path the CPU supports. Tests
+// and benchmarks may force one path for the whole process; nothing else
+// should call force_path.
+#pragma once
+
+namespace latfft::fft_detail {
+
+enum class FftPath {
+    reference,  // the straightforward scalar engine, in the stated order
+    sse2,       // 2 points per vector
+    avx2,       // 4 points per vector
+    avx512,     // 8 points per vector (AVX2 for the narrow first stages)
+};
+
+inline constexpr FftPath all_paths[] = {FftPath::reference, FftPath::sse2, FftPath::avx2,
+                                        FftPath::avx512};
+
+const char* path_name(FftPath path);
+
+// Compiled into this build and supported by the running CPU.
+bool path_available(FftPath path);
+
+// The path the entry points use now.
+FftPath active_path();
+
+// Makes every later call use `path`; it must be available.
+void force_path(FftPath path);
+
+// The entry points of one path.
+void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work,
+                    double* twiddle_table);
+void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a,
+                       int* int_work, double* twiddle_table);
+
+// Forces a path for the lifetime of the object, then restores the previous one.
+class ScopedPath {
+public:
+    explicit ScopedPath(FftPath path) : previous_(active_path()) { force_path(path); }
+    ~ScopedPath() { force_path(previous_); }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    FftPath previous_;
+};
+
+// The reference path.
+void reference_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table);
+void reference_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
+                              double* twiddle_table);
+
+}  // namespace latfft::fft_detail
