@@ -27,45 +27,26 @@ int run_leading_stages(int n, double* a, const double* T)
     return l;
 }
 
-// Last radix-4 stage of the negative direction, storing conjugates.
-void last_radix4_conjugate(int l, double* a)
+// Last stages of the negative direction, storing conjugates.
+void last_stage_conjugate(int n, int l, double* a)
 {
-    for (int j = 0; j < l; j += 2) {
-        double* A0 = a + j;
-        double* A1 = a + j + l;
-        double* A2 = a + j + 2 * l;
-        double* A3 = a + j + 3 * l;
-        const double x0r = A0[0] + A1[0];
-        const double x0i = (-A0[1]) - A1[1];
-        const double x1r = A0[0] - A1[0];
-        const double x1i = (-A0[1]) + A1[1];
-        const double x2r = A2[0] + A3[0];
-        const double x2i = A2[1] + A3[1];
-        const double x3r = A2[0] - A3[0];
-        const double x3i = A2[1] - A3[1];
-        A0[0] = x0r + x2r;
-        A0[1] = x0i - x2i;
-        A2[0] = x0r - x2r;
-        A2[1] = x0i + x2i;
-        A1[0] = x1r - x3i;
-        A1[1] = x1i - x3r;
-        A3[0] = x1r + x3i;
-        A3[1] = x1i + x3r;
-    }
-}
-
-// Last radix-2 stage of the negative direction, storing conjugates.
-void last_radix2_conjugate(int l, double* a)
-{
-    for (int j = 0; j < l; j += 2) {
-        double* A0 = a + j;
-        double* A1 = a + j + l;
-        const double a0r = A0[0];
-        const double a0i = A0[1];
-        A0[0] = a0r + A1[0];
-        A0[1] = (-a0i) - A1[1];
-        A1[0] = a0r - A1[0];
-        A1[1] = (-a0i) + A1[1];
+    if (4 * l == n) {
+        for (int j = 0; j < l; j += 2) {
+            Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l),
+                          p2 = load_point(a + j + 2 * l), p3 = load_point(a + j + 3 * l);
+            last_radix4_conjugate(p0, p1, p2, p3);
+            store_point(a + j, p0);
+            store_point(a + j + l, p1);
+            store_point(a + j + 2 * l, p2);
+            store_point(a + j + 3 * l, p3);
+        }
+    } else {
+        for (int j = 0; j < l; j += 2) {
+            Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l);
+            last_radix2_conjugate(p0, p1);
+            store_point(a + j, p0);
+            store_point(a + j + l, p1);
+        }
     }
 }
 
@@ -88,7 +69,10 @@ void butterfly_passes(int n, double* a, const double* twiddle_table)
         radix4_stage<false>(n, l, a, twiddle_table);  // group 0 only
     } else {
         for (int j = 0; j < l; j += 2) {
-            radix2_butterfly(a + j, a + j + l);
+            Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l);
+            radix2_butterfly(p0, p1);
+            store_point(a + j, p0);
+            store_point(a + j + l, p1);
         }
     }
 }
@@ -96,11 +80,7 @@ void butterfly_passes(int n, double* a, const double* twiddle_table)
 void butterfly_passes_conjugate(int n, double* a, const double* twiddle_table)
 {
     const int l = run_leading_stages(n, a, twiddle_table);
-    if (4 * l == n) {
-        last_radix4_conjugate(l, a);
-    } else {
-        last_radix2_conjugate(l, a);
-    }
+    last_stage_conjugate(n, l, a);
 }
 
 void reference_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)

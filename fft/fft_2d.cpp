@@ -26,14 +26,17 @@ void row_passes(int n1, int n2, double* const* a, const double* T)
         }
         if (l < n2) {
             for (int j = 0; j < l; j += 2) {
-                radix2_butterfly(row + j, row + j + l);
+                Point<double> p0 = load_point(row + j), p1 = load_point(row + j + l);
+                radix2_butterfly(p0, p1);
+                store_point(row + j, p0);
+                store_point(row + j + l, p1);
             }
         }
     }
 }
 
 template <bool Negative, Group G>
-void column_group(int n2, int first_row, int l, double* const* a, const Twiddles& w, double c)
+void column_group(int n2, int first_row, int l, double* const* a, const Twiddles<double>& w, double c)
 {
     for (int j = first_row; j < first_row + l; ++j) {
         double* r0 = a[j];
@@ -41,7 +44,7 @@ void column_group(int n2, int first_row, int l, double* const* a, const Twiddles
         double* r2 = a[j + 2 * l];
         double* r3 = a[j + 3 * l];
         for (int p = 0; p < n2; p += 2) {
-            butterfly<Negative, G>(r0 + p, r1 + p, r2 + p, r3 + p, w, c);
+            butterfly_at<Negative, G>(r0 + p, r1 + p, r2 + p, r3 + p, w, c);
         }
     }
 }
@@ -50,7 +53,7 @@ void column_group(int n2, int first_row, int l, double* const* a, const Twiddles
 template <bool Negative>
 void column_radix4_stage(int n1, int n2, int l, double* const* a, const double* T)
 {
-    const Twiddles none{};
+    const Twiddles<double> none{};
     const int groups = n1 / (4 * l);
     column_group<Negative, Group::first>(n2, 0, l, a, none, 0.0);
     if (groups < 2) {
@@ -76,7 +79,10 @@ void column_passes(int n1, int n2, double* const* a, const double* T)
             double* r0 = a[j];
             double* r1 = a[j + l];
             for (int p = 0; p < n2; p += 2) {
-                radix2_butterfly(r0 + p, r1 + p);
+                Point<double> p0 = load_point(r0 + p), p1 = load_point(r1 + p);
+                radix2_butterfly(p0, p1);
+                store_point(r0 + p, p0);
+                store_point(r1 + p, p1);
             }
         }
     }

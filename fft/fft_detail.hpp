@@ -19,6 +19,12 @@ void bit_reverse(int n, int* offsets, double* a);
 // The same permutation, conjugating every point once; requires n >= 4.
 void bit_reverse_conjugate(int n, int* offsets, double* a);
 
+// The permutation of bit_reverse (and with `with_conjugation` that of
+// bit_reverse_conjugate), taking the exchanges in small square tiles of the
+// offset table so that both sides of each tile stay in cache. n >= 4;
+// offsets needs the length bit_reverse needs.
+void blocked_bit_reverse(int n, int* offsets, double* a, bool with_conjugation);
+
 // Stages of the one-dimensional transform (data already bit-reversed).
 void butterfly_passes(int n, double* a, const double* twiddle_table);
 void butterfly_passes_conjugate(int n, double* a, const double* twiddle_table);

@@ -86,7 +86,52 @@ void swap_rows(double* r, double* s, int n2)
     }
 }
 
+void conjugate_swap_or_swap(double* a, int p, int q, bool conj)
+{
+    if (conj) {
+        swap_conjugate(a, p, q);
+    } else {
+        swap_points(a, p, q);
+    }
+}
+
 }  // namespace
+
+void blocked_bit_reverse(int n, int* offsets, double* a, bool with_conjugation)
+{
+    // Point j + M rev(k) (+ m for the middle bit) trades places with
+    // k + M rev(j); in doubles these are 2j + offsets[k] and 2k + offsets[j].
+    const OffsetTable t = build_offsets(n, 4, offsets);
+    const bool middle_bit = 4 * t.m == t.l;
+    const int mid = 2 * t.m;
+    constexpr int tile = 8;
+    for (int kb = 0; kb < t.m; kb += tile) {
+        const int k_end = kb + tile < t.m ? kb + tile : t.m;
+        for (int jb = 0; jb <= kb; jb += tile) {
+            for (int k = kb; k < k_end; ++k) {
+                const int j_end = jb == kb ? k : (jb + tile < t.m ? jb + tile : t.m);
+                for (int j = jb; j < j_end; ++j) {
+                    const int p = 2 * j + offsets[k];
+                    const int q = 2 * k + offsets[j];
+                    conjugate_swap_or_swap(a, p, q, with_conjugation);
+                    if (middle_bit) {
+                        conjugate_swap_or_swap(a, p + mid, q + mid, with_conjugation);
+                    }
+                }
+                if (with_conjugation && jb == kb) {  // points that are their own reversal
+                    const int d = 2 * k + offsets[k];
+                    conjugate(a, d);
+                    if (middle_bit) {
+                        conjugate(a, d + mid);
+                    }
+                }
+            }
+        }
+    }
+    if (with_conjugation) {
+        build_offsets(n, 8, offsets);  // leave the offsets bit_reverse_conjugate leaves
+    }
+}
 
 void make_twiddles(int nt, int* int_work, double* twiddle_table)
 {

@@ -1,5 +1,8 @@
-// The radix-4 butterfly and the twiddle factors of a group, shared by the
-// one- and two-dimensional stages.
+// The radix-4 butterfly, the last stages of the negative one-dimensional
+// direction and the twiddle factors of a group, written once for any value
+// type T with +, - and *: double for the scalar engine, a SIMD vector of
+// several points for the others. A vector lane performs exactly the scalar
+// operations, so every path rounds identically.
 //
 // Every operation is written out and kept in this order; each product is
 // rounded before it is added (no FMA): results must match bit for bit,
@@ -10,25 +13,45 @@
 // Positive direction: A0 <- x0+x2, A2 <- w2*d, A1 <- w1*u, A3 <- w3*v.
 // Negative direction: A0 <- x0+x2, A2 <- conj(w2)*d, A1 <- conj(w1)*v,
 // A3 <- conj(w3)*u.
+//
+// Everything here has internal linkage: translation units compiled for
+// different instruction sets each keep their own copy, and the linker can
+// never substitute one compiled for a wider unit.
 #pragma once
 
 namespace latfft::fft_detail {
+namespace {
 
 // Group 0 has no twiddle factor, group 1 only the cosine of 45 degrees
 // (twiddle_table[2]); groups from 2 on read general factors.
 enum class Group { first, second, general };
 
-struct Twiddles {
-    double w1r, w1i, w2r, w2i, w3r, w3i;
+template <typename T>
+struct Point {
+    T r, i;
 };
+
+template <typename T>
+struct Twiddles {
+    T w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+// w3 = w1^3, derived from w1 and the imaginary part of w2 = w1^2 as
+// 2i*Im(w2)*w1 + conj(w1).
+template <typename T>
+inline void derive_w3(Twiddles<T>& w, T two)
+{
+    const T s = two * w.w2i;
+    w.w3r = w.w1r - s * w.w1i;
+    w.w3i = s * w.w1r - w.w1i;
+}
 
 // Twiddle factors of group g >= 2. T[q] is the complex entry at doubles 2q and
 // 2q+1. w1 = T[g]; w2 = T[g/2] for even g and i*T[(g-1)/2] for odd g (a
-// quarter-circle table turned by 90 degrees); w3 = w1^3 is derived from w1 and
-// the imaginary part of w2 as 2i*Im(w2)*w1 + conj(w1).
-inline Twiddles group_twiddles(int g, const double* T)
+// quarter-circle table turned by 90 degrees).
+inline Twiddles<double> group_twiddles(int g, const double* T)
 {
-    Twiddles w{};
+    Twiddles<double> w{};
     w.w1r = T[2 * g];
     w.w1i = T[2 * g + 1];
     if (g % 2 == 0) {
@@ -38,101 +61,143 @@ inline Twiddles group_twiddles(int g, const double* T)
         w.w2r = -1.0 * T[g];
         w.w2i = T[g - 1];
     }
-    const double s = 2.0 * w.w2i;
-    w.w3r = w.w1r - s * w.w1i;
-    w.w3i = s * w.w1r - w.w1i;
+    derive_w3(w, 2.0);
     return w;
 }
 
-template <bool Negative, Group G>
-inline void butterfly(double* A0, double* A1, double* A2, double* A3, const Twiddles& w, double c)
+template <bool Negative, Group G, typename T>
+inline void butterfly(Point<T>& A0, Point<T>& A1, Point<T>& A2, Point<T>& A3,
+                      const Twiddles<T>& w, T c)
 {
-    const double x0r = A0[0] + A1[0];
-    const double x0i = A0[1] + A1[1];
-    const double x1r = A0[0] - A1[0];
-    const double x1i = A0[1] - A1[1];
-    const double x2r = A2[0] + A3[0];
-    const double x2i = A2[1] + A3[1];
-    const double x3r = A2[0] - A3[0];
-    const double x3i = A2[1] - A3[1];
-    A0[0] = x0r + x2r;
-    A0[1] = x0i + x2i;
+    const T x0r = A0.r + A1.r;
+    const T x0i = A0.i + A1.i;
+    const T x1r = A0.r - A1.r;
+    const T x1i = A0.i - A1.i;
+    const T x2r = A2.r + A3.r;
+    const T x2i = A2.i + A3.i;
+    const T x3r = A2.r - A3.r;
+    const T x3i = A2.i - A3.i;
+    A0.r = x0r + x2r;
+    A0.i = x0i + x2i;
     if constexpr (G == Group::first) {
-        A2[0] = x0r - x2r;
-        A2[1] = x0i - x2i;
-        const double ur = x1r - x3i;
-        const double ui = x1i + x3r;
-        const double vr = x1r + x3i;
-        const double vi = x1i - x3r;
+        A2.r = x0r - x2r;
+        A2.i = x0i - x2i;
+        const T ur = x1r - x3i;
+        const T ui = x1i + x3r;
+        const T vr = x1r + x3i;
+        const T vi = x1i - x3r;
         if constexpr (Negative) {
-            A1[0] = vr;
-            A1[1] = vi;
-            A3[0] = ur;
-            A3[1] = ui;
+            A1 = {vr, vi};
+            A3 = {ur, ui};
         } else {
-            A1[0] = ur;
-            A1[1] = ui;
-            A3[0] = vr;
-            A3[1] = vi;
+            A1 = {ur, ui};
+            A3 = {vr, vi};
         }
     } else if constexpr (G == Group::second) {
         if constexpr (Negative) {
-            A2[0] = x0i - x2i;
-            A2[1] = x2r - x0r;
-            const double vr = x1r + x3i;
-            const double vi = x1i - x3r;
-            A1[0] = (vi + vr) * c;
-            A1[1] = (vi - vr) * c;
-            const double p = x3i - x1r;
-            const double q = x3r + x1i;
-            A3[0] = (p + q) * c;
-            A3[1] = (p - q) * c;
+            A2.r = x0i - x2i;
+            A2.i = x2r - x0r;
+            const T vr = x1r + x3i;
+            const T vi = x1i - x3r;
+            A1.r = (vi + vr) * c;
+            A1.i = (vi - vr) * c;
+            const T p = x3i - x1r;
+            const T q = x3r + x1i;
+            A3.r = (p + q) * c;
+            A3.i = (p - q) * c;
         } else {
-            A2[0] = x2i - x0i;
-            A2[1] = x0r - x2r;
-            const double ur = x1r - x3i;
-            const double ui = x1i + x3r;
-            A1[0] = (ur - ui) * c;
-            A1[1] = (ur + ui) * c;
-            const double p = x3i + x1r;
-            const double q = x3r - x1i;
-            A3[0] = (q - p) * c;
-            A3[1] = (q + p) * c;
+            A2.r = x2i - x0i;
+            A2.i = x0r - x2r;
+            const T ur = x1r - x3i;
+            const T ui = x1i + x3r;
+            A1.r = (ur - ui) * c;
+            A1.i = (ur + ui) * c;
+            const T p = x3i + x1r;
+            const T q = x3r - x1i;
+            A3.r = (q - p) * c;
+            A3.i = (q + p) * c;
         }
     } else {
-        const double dr = x0r - x2r;
-        const double di = x0i - x2i;
-        const double ur = x1r - x3i;
-        const double ui = x1i + x3r;
-        const double vr = x1r + x3i;
-        const double vi = x1i - x3r;
+        const T dr = x0r - x2r;
+        const T di = x0i - x2i;
+        const T ur = x1r - x3i;
+        const T ui = x1i + x3r;
+        const T vr = x1r + x3i;
+        const T vi = x1i - x3r;
         if constexpr (Negative) {
-            A2[0] = w.w2r * dr + w.w2i * di;
-            A2[1] = w.w2r * di - w.w2i * dr;
-            A1[0] = w.w1r * vr + w.w1i * vi;
-            A1[1] = w.w1r * vi - w.w1i * vr;
-            A3[0] = w.w3r * ur + w.w3i * ui;
-            A3[1] = w.w3r * ui - w.w3i * ur;
+            A2.r = w.w2r * dr + w.w2i * di;
+            A2.i = w.w2r * di - w.w2i * dr;
+            A1.r = w.w1r * vr + w.w1i * vi;
+            A1.i = w.w1r * vi - w.w1i * vr;
+            A3.r = w.w3r * ur + w.w3i * ui;
+            A3.i = w.w3r * ui - w.w3i * ur;
         } else {
-            A2[0] = w.w2r * dr - w.w2i * di;
-            A2[1] = w.w2r * di + w.w2i * dr;
-            A1[0] = w.w1r * ur - w.w1i * ui;
-            A1[1] = w.w1r * ui + w.w1i * ur;
-            A3[0] = w.w3r * vr - w.w3i * vi;
-            A3[1] = w.w3r * vi + w.w3i * vr;
+            A2.r = w.w2r * dr - w.w2i * di;
+            A2.i = w.w2r * di + w.w2i * dr;
+            A1.r = w.w1r * ur - w.w1i * ui;
+            A1.i = w.w1r * ui + w.w1i * ur;
+            A3.r = w.w3r * vr - w.w3i * vi;
+            A3.i = w.w3r * vi + w.w3i * vr;
         }
     }
 }
 
 // A0 <- A0 + A1, A1 <- A0 - A1.
-inline void radix2_butterfly(double* A0, double* A1)
+template <typename T>
+inline void radix2_butterfly(Point<T>& A0, Point<T>& A1)
 {
-    const double a0r = A0[0];
-    const double a0i = A0[1];
-    A0[0] = a0r + A1[0];
-    A0[1] = a0i + A1[1];
-    A1[0] = a0r - A1[0];
-    A1[1] = a0i - A1[1];
+    const Point<T> a0 = A0;
+    A0 = {a0.r + A1.r, a0.i + A1.i};
+    A1 = {a0.r - A1.r, a0.i - A1.i};
+}
+
+// Last stages of the negative one-dimensional direction: the group-0
+// butterfly and the radix-2 butterfly, storing conjugates.
+template <typename T>
+inline void last_radix4_conjugate(Point<T>& A0, Point<T>& A1, Point<T>& A2, Point<T>& A3)
+{
+    const T x0r = A0.r + A1.r;
+    const T x0i = (-A0.i) - A1.i;
+    const T x1r = A0.r - A1.r;
+    const T x1i = (-A0.i) + A1.i;
+    const T x2r = A2.r + A3.r;
+    const T x2i = A2.i + A3.i;
+    const T x3r = A2.r - A3.r;
+    const T x3i = A2.i - A3.i;
+    A0 = {x0r + x2r, x0i - x2i};
+    A2 = {x0r - x2r, x0i + x2i};
+    A1 = {x1r - x3i, x1i - x3r};
+    A3 = {x1r + x3i, x1i + x3r};
+}
+
+template <typename T>
+inline void last_radix2_conjugate(Point<T>& A0, Point<T>& A1)
+{
+    const Point<T> a0 = A0;
+    A0 = {a0.r + A1.r, (-a0.i) - A1.i};
+    A1 = {a0.r - A1.r, (-a0.i) + A1.i};
+}
+
+// Scalar access to point storage.
+inline Point<double> load_point(const double* p) { return {p[0], p[1]}; }
+inline void store_point(double* p, const Point<double>& z)
+{
+    p[0] = z.r;
+    p[1] = z.i;
+}
+
+// One butterfly on the points at A0..A3.
+template <bool Negative, Group G>
+inline void butterfly_at(double* A0, double* A1, double* A2, double* A3,
+                         const Twiddles<double>& w, double c)
+{
+    Point<double> p0 = load_point(A0), p1 = load_point(A1), p2 = load_point(A2),
+                  p3 = load_point(A3);
+    butterfly<Negative, G>(p0, p1, p2, p3, w, c);
+    store_point(A0, p0);
+    store_point(A1, p1);
+    store_point(A2, p2);
+    store_point(A3, p3);
 }
 
 // Radix-4 stage of span l doubles over one run of n doubles: groups of 4l
@@ -140,10 +205,11 @@ inline void radix2_butterfly(double* A0, double* A1)
 template <bool Negative>
 void radix4_stage(int n, int l, double* a, const double* T)
 {
-    const Twiddles none{};
+    const Twiddles<double> none{};
     const int groups = n / (4 * l);
     for (int j = 0; j < l; j += 2) {
-        butterfly<Negative, Group::first>(a + j, a + j + l, a + j + 2 * l, a + j + 3 * l, none, 0.0);
+        butterfly_at<Negative, Group::first>(a + j, a + j + l, a + j + 2 * l, a + j + 3 * l, none,
+                                             0.0);
     }
     if (groups < 2) {
         return;
@@ -151,16 +217,18 @@ void radix4_stage(int n, int l, double* a, const double* T)
     const double c = T[2];
     double* g1 = a + 4 * l;
     for (int j = 0; j < l; j += 2) {
-        butterfly<Negative, Group::second>(g1 + j, g1 + j + l, g1 + j + 2 * l, g1 + j + 3 * l, none,
-                                           c);
+        butterfly_at<Negative, Group::second>(g1 + j, g1 + j + l, g1 + j + 2 * l, g1 + j + 3 * l,
+                                              none, c);
     }
     for (int g = 2; g < groups; ++g) {
-        const Twiddles w = group_twiddles(g, T);
+        const Twiddles<double> w = group_twiddles(g, T);
         double* b = a + 4 * l * g;
         for (int j = 0; j < l; j += 2) {
-            butterfly<Negative, Group::general>(b + j, b + j + l, b + j + 2 * l, b + j + 3 * l, w, c);
+            butterfly_at<Negative, Group::general>(b + j, b + j + l, b + j + 2 * l, b + j + 3 * l,
+                                                   w, c);
         }
     }
 }
 
+}  // namespace
 }  // namespace latfft::fft_detail

@@ -67,8 +67,11 @@ inline std::string hex(double x)
 }
 
 // Equal to the bit (so -0 differs from +0); reports the first few mismatches.
+// With `any_nan`, a NaN matches any NaN: which NaN an operation on two NaNs
+// (or inf - inf) returns depends on operand order the compiler may choose.
 inline ::testing::AssertionResult same_bits(const std::vector<double>& got,
-                                            const std::vector<double>& want)
+                                            const std::vector<double>& want,
+                                            bool any_nan = false)
 {
     if (got.size() != want.size()) {
         return ::testing::AssertionFailure()
@@ -77,6 +80,9 @@ inline ::testing::AssertionResult same_bits(const std::vector<double>& got,
     int reported = 0;
     auto failure = ::testing::AssertionFailure();
     for (std::size_t i = 0; i < got.size(); ++i) {
+        if (any_nan && got[i] != got[i] && want[i] != want[i]) {
+            continue;
+        }
         if (std::bit_cast<std::uint64_t>(got[i]) != std::bit_cast<std::uint64_t>(want[i])) {
             if (reported++ < 8) {
                 failure << "\n  [" << i << "] got " << hex(got[i]) << ", want " << hex(want[i]);

@@ -1,0 +1,20 @@
+// The avx512 path of the engine. Compiled for that instruction set and entered
+// only when the running CPU supports it.
+#include "fft/x86_vectors_detail.hpp"
+// (after the vector types it is instantiated with)
+#include "fft/wide_engine_detail.hpp"
+
+namespace latfft::fft_detail::avx512 {
+
+void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
+{
+    wide_complex_fft<V8, V4>(n, direction, a, int_work, twiddle_table);
+}
+
+void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
+                    double* twiddle_table)
+{
+    wide_complex_fft_2d<V8, V4>(n1, n2, direction, a, int_work, twiddle_table);
+}
+
+}  // namespace latfft::fft_detail::avx512

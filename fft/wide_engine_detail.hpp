@@ -1,0 +1,455 @@
+// The engine's wide paths, written once over SIMD vector types: VW, the
+// widest vector of the instruction set, and VN, a narrower one for the short
+// spans of the first stages (VN = VW where that is enough).
+//
+// The stages, their butterflies and each butterfly's operations are those of
+// the reference engine (radix4_detail.hpp); what differs is how many
+// butterflies run at once and in which order the independent butterflies of
+// one transform are taken:
+//   - a vector holds the same part of W points. Where a group has at least W
+//     butterflies, W neighbouring butterflies of one group share their
+//     twiddle factors; in the first stage (one butterfly per group) a vector
+//     spans W neighbouring groups, with one set of factors per lane.
+//   - beyond a cache-sized block the stages run depth first: the four
+//     quarters of a group are finished through all earlier stages before the
+//     group's own stage runs, so each block is transformed while it is in
+//     cache. Butterflies of one stage touch disjoint points, and each runs
+//     after the butterflies that produce its inputs, so the results are the
+//     same to the bit.
+// Groups 0 and 1 of every stage keep their exact forms.
+//
+// Include after x86_vectors_detail.hpp in a translation unit compiled for
+// the instruction set of VW. Internal linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include "fft/fft_detail.hpp"
+#include "fft/fft_path_detail.hpp"
+#include "fft/radix4_detail.hpp"
+
+namespace latfft::fft_detail {
+namespace {
+
+// Blocks of at most this many doubles are transformed through all their
+// stages at once (half of a 1 MiB L2 cache).
+constexpr int leaf_doubles = 1 << 15;
+
+template <class V>
+inline Twiddles<V> broadcast(const Twiddles<double>& w)
+{
+    return {V::broadcast(w.w1r), V::broadcast(w.w1i), V::broadcast(w.w2r),
+            V::broadcast(w.w2i), V::broadcast(w.w3r), V::broadcast(w.w3i)};
+}
+
+// The butterflies of one group at `b`, span l doubles, W at a time.
+template <class V, bool Negative, Group G>
+inline void group_packed(double* b, int l, const Twiddles<V>& w, V c)
+{
+    for (int j = 0; j < l; j += 2 * V::W) {
+        Point<V> p0, p1, p2, p3;
+        V::load_packed(b + j, p0.r, p0.i);
+        V::load_packed(b + j + l, p1.r, p1.i);
+        V::load_packed(b + j + 2 * l, p2.r, p2.i);
+        V::load_packed(b + j + 3 * l, p3.r, p3.i);
+        butterfly<Negative, G>(p0, p1, p2, p3, w, c);
+        V::store_packed(b + j, p0.r, p0.i);
+        V::store_packed(b + j + l, p1.r, p1.i);
+        V::store_packed(b + j + 2 * l, p2.r, p2.i);
+        V::store_packed(b + j + 3 * l, p3.r, p3.i);
+    }
+}
+
+template <bool Negative, Group G>
+inline void group_scalar(double* b, int l, const Twiddles<double>& w, double c)
+{
+    for (int j = 0; j < l; j += 2) {
+        butterfly_at<Negative, G>(b + j, b + j + l, b + j + 2 * l, b + j + 3 * l, w, c);
+    }
+}
+
+// One group g (at a + 4l*g) of the radix-4 stage of span l doubles.
+template <class V, bool Negative>
+inline void group_with(double* a, int l, int g, const double* T)
+{
+    double* b = a + 4 * l * g;
+    if (g == 0) {
+        group_packed<V, Negative, Group::first>(b, l, Twiddles<V>{}, V{});
+    } else if (g == 1) {
+        group_packed<V, Negative, Group::second>(b, l, Twiddles<V>{}, V::broadcast(T[2]));
+    } else {
+        group_packed<V, Negative, Group::general>(b, l, broadcast<V>(group_twiddles(g, T)),
+                                                  V::broadcast(T[2]));
+    }
+}
+
+template <bool Negative>
+inline void group_with_scalar(double* a, int l, int g, const double* T)
+{
+    double* b = a + 4 * l * g;
+    if (g == 0) {
+        group_scalar<Negative, Group::first>(b, l, Twiddles<double>{}, 0.0);
+    } else if (g == 1) {
+        group_scalar<Negative, Group::second>(b, l, Twiddles<double>{}, T[2]);
+    } else {
+        group_scalar<Negative, Group::general>(b, l, group_twiddles(g, T), T[2]);
+    }
+}
+
+// Groups g .. g + W - 1 of the stage of span 2 (one butterfly per group, at
+// points 4g .. 4g + 3), one group per lane; g >= 2 and even. The factors of
+// W neighbouring groups are W neighbouring table entries for w1, and W/2
+// entries, each also turned by 90 degrees, for w2.
+template <class V, bool Negative>
+inline void first_stage_lanes(double* a, int g, const double* T)
+{
+    double* b = a + 8 * g;
+    Point<V> p0, p1, p2, p3;
+    V::load_strided(b, 4, p0.r, p0.i);
+    V::load_strided(b + 2, 4, p1.r, p1.i);
+    V::load_strided(b + 4, 4, p2.r, p2.i);
+    V::load_strided(b + 6, 4, p3.r, p3.i);
+    Twiddles<V> w;
+    V::load_strided(T + 2 * g, 1, w.w1r, w.w1i);
+    const V raw = V::loadu(T + g);
+    w.w2r = V::turn_real(raw);
+    w.w2i = V::turn_imag(raw);
+    derive_w3(w, V::broadcast(2.0));
+    butterfly<Negative, Group::general>(p0, p1, p2, p3, w, V::broadcast(T[2]));
+    V::store_strided(b, 4, p0.r, p0.i);
+    V::store_strided(b + 2, 4, p1.r, p1.i);
+    V::store_strided(b + 4, 4, p2.r, p2.i);
+    V::store_strided(b + 6, 4, p3.r, p3.i);
+}
+
+// Groups [g0, g1) of the radix-4 stage of span l doubles over the run at a.
+template <class VW, class VN, bool Negative>
+void stage_groups(double* a, int l, int g0, int g1, const double* T)
+{
+    const int points = l / 2;
+    if (points >= VW::W) {
+        for (int g = g0; g < g1; ++g) {
+            group_with<VW, Negative>(a, l, g, T);
+        }
+    } else if (points >= VN::W) {
+        for (int g = g0; g < g1; ++g) {
+            group_with<VN, Negative>(a, l, g, T);
+        }
+    } else if (l == 2) {
+        int g = g0;
+        for (; g < g1 && g < 2; ++g) {
+            group_with_scalar<Negative>(a, l, g, T);
+        }
+        for (; g + VN::W <= g1 && g % 2 == 0; g += VN::W) {
+            first_stage_lanes<VN, Negative>(a, g, T);
+        }
+        for (; g < g1; ++g) {
+            group_with_scalar<Negative>(a, l, g, T);
+        }
+    } else {
+        for (int g = g0; g < g1; ++g) {
+            group_with_scalar<Negative>(a, l, g, T);
+        }
+    }
+}
+
+// All radix-4 stages inside the block of `size` doubles at offset `off` of
+// the run at a, where `size` is the group size 4l of the block's last stage.
+template <class VW, class VN, bool Negative>
+void stages_depth_first(double* a, int off, int size, const double* T)
+{
+    if (size < 8) {
+        return;
+    }
+    if (size <= leaf_doubles) {
+        for (int l = 2; 4 * l <= size; l *= 4) {
+            stage_groups<VW, VN, Negative>(a, l, off / (4 * l), (off + size) / (4 * l), T);
+        }
+        return;
+    }
+    const int quarter = size / 4;
+    for (int k = 0; k < 4; ++k) {
+        stages_depth_first<VW, VN, Negative>(a, off + k * quarter, quarter, T);
+    }
+    stage_groups<VW, VN, Negative>(a, quarter, off / size, off / size + 1, T);
+}
+
+// Span of the last stage of a run of n doubles: radix-4 if 4l == n, else
+// radix-2 (2l == n).
+inline int last_span(int n)
+{
+    int l = 2;
+    while (4 * l < n) {
+        l *= 4;
+    }
+    return l;
+}
+
+// Every stage but the last on a run of n doubles.
+template <class VW, class VN, bool Negative>
+void leading_stages(double* a, int n, int l, const double* T)
+{
+    const int blocks = n / l;  // 4 or 2 blocks of l doubles
+    for (int k = 0; k < blocks; ++k) {
+        stages_depth_first<VW, VN, Negative>(a, k * l, l, T);
+    }
+}
+
+template <class V, class Op>
+inline void pairs_packed(double* a, int l, Op op)
+{
+    int j = 0;
+    if (l >= 2 * V::W) {
+        for (; j < l; j += 2 * V::W) {
+            Point<V> p0, p1;
+            V::load_packed(a + j, p0.r, p0.i);
+            V::load_packed(a + j + l, p1.r, p1.i);
+            op(p0, p1);
+            V::store_packed(a + j, p0.r, p0.i);
+            V::store_packed(a + j + l, p1.r, p1.i);
+        }
+    }
+    for (; j < l; j += 2) {
+        Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l);
+        op(p0, p1);
+        store_point(a + j, p0);
+        store_point(a + j + l, p1);
+    }
+}
+
+struct Radix2 {
+    template <typename T>
+    void operator()(Point<T>& p0, Point<T>& p1) const
+    {
+        radix2_butterfly(p0, p1);
+    }
+};
+
+struct Radix2Conjugate {
+    template <typename T>
+    void operator()(Point<T>& p0, Point<T>& p1) const
+    {
+        last_radix2_conjugate(p0, p1);
+    }
+};
+
+template <class V>
+void last_radix4_conjugate_stage(double* a, int l)
+{
+    int j = 0;
+    if (l >= 2 * V::W) {
+        for (; j < l; j += 2 * V::W) {
+            Point<V> p0, p1, p2, p3;
+            V::load_packed(a + j, p0.r, p0.i);
+            V::load_packed(a + j + l, p1.r, p1.i);
+            V::load_packed(a + j + 2 * l, p2.r, p2.i);
+            V::load_packed(a + j + 3 * l, p3.r, p3.i);
+            last_radix4_conjugate(p0, p1, p2, p3);
+            V::store_packed(a + j, p0.r, p0.i);
+            V::store_packed(a + j + l, p1.r, p1.i);
+            V::store_packed(a + j + 2 * l, p2.r, p2.i);
+            V::store_packed(a + j + 3 * l, p3.r, p3.i);
+        }
+    }
+    for (; j < l; j += 2) {
+        Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l),
+                      p2 = load_point(a + j + 2 * l), p3 = load_point(a + j + 3 * l);
+        last_radix4_conjugate(p0, p1, p2, p3);
+        store_point(a + j, p0);
+        store_point(a + j + l, p1);
+        store_point(a + j + 2 * l, p2);
+        store_point(a + j + 3 * l, p3);
+    }
+}
+
+// The stages of a run of n >= 8 doubles: the one-dimensional transform's
+// stages (Negative = false; `conjugate_last` for its negative direction), or
+// a row of the two-dimensional transform (Negative for its negative
+// direction; the radix-2 stage is the same in both).
+template <class VW, class VN, bool Negative>
+void run_stages(double* a, int n, bool conjugate_last, const double* T)
+{
+    const int l = last_span(n);
+    leading_stages<VW, VN, Negative>(a, n, l, T);
+    if (4 * l == n) {
+        if (conjugate_last) {
+            last_radix4_conjugate_stage<VW>(a, l);
+        } else {
+            stage_groups<VW, VN, Negative>(a, l, 0, 1, T);
+        }
+    } else if (conjugate_last) {
+        pairs_packed<VW>(a, l, Radix2Conjugate{});
+    } else {
+        pairs_packed<VW>(a, l, Radix2{});
+    }
+}
+
+template <class VW, class VN>
+void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
+{
+    if (n <= 16) {
+        reference_complex_fft(n, direction, a, int_work, twiddle_table);
+        return;
+    }
+    if (n > 4LL * int_work[0]) {
+        make_twiddles(n >> 2, int_work, twiddle_table);
+    }
+    if (direction >= 0) {
+        blocked_bit_reverse(n, int_work + 2, a, false);
+        run_stages<VW, VN, false>(a, n, false, twiddle_table);
+    } else {
+        blocked_bit_reverse(n, int_work + 2, a, true);
+        run_stages<VW, VN, false>(a, n, true, twiddle_table);
+    }
+}
+
+// --- Two-dimensional transform --------------------------------------------
+
+// Butterflies of rows j .. j + l - 1 of one column group, at every position
+// of the n2 doubles of each row.
+template <class V, bool Negative, Group G>
+inline void column_group(double* const* a, int n2, int first_row, int l, const Twiddles<double>& w,
+                         double c)
+{
+    const Twiddles<V> wv = broadcast<V>(w);
+    const V cv = V::broadcast(c);
+    for (int j = first_row; j < first_row + l; ++j) {
+        double* r0 = a[j];
+        double* r1 = a[j + l];
+        double* r2 = a[j + 2 * l];
+        double* r3 = a[j + 3 * l];
+        int p = 0;
+        for (; p + 2 * V::W <= n2; p += 2 * V::W) {
+            Point<V> p0, p1, p2, p3;
+            V::load_packed(r0 + p, p0.r, p0.i);
+            V::load_packed(r1 + p, p1.r, p1.i);
+            V::load_packed(r2 + p, p2.r, p2.i);
+            V::load_packed(r3 + p, p3.r, p3.i);
+            butterfly<Negative, G>(p0, p1, p2, p3, wv, cv);
+            V::store_packed(r0 + p, p0.r, p0.i);
+            V::store_packed(r1 + p, p1.r, p1.i);
+            V::store_packed(r2 + p, p2.r, p2.i);
+            V::store_packed(r3 + p, p3.r, p3.i);
+        }
+        for (; p < n2; p += 2) {
+            butterfly_at<Negative, G>(r0 + p, r1 + p, r2 + p, r3 + p, w, c);
+        }
+    }
+}
+
+template <class V, bool Negative>
+void column_groups(double* const* a, int n2, int l, int g0, int g1, const double* T)
+{
+    for (int g = g0; g < g1; ++g) {
+        if (g == 0) {
+            column_group<V, Negative, Group::first>(a, n2, 0, l, Twiddles<double>{}, 0.0);
+        } else if (g == 1) {
+            column_group<V, Negative, Group::second>(a, n2, 4 * l, l, Twiddles<double>{}, T[2]);
+        } else {
+            column_group<V, Negative, Group::general>(a, n2, 4 * l * g, l, group_twiddles(g, T),
+                                                      T[2]);
+        }
+    }
+}
+
+// Column stages inside the block of `size` rows from row `off`, depth first
+// beyond a cache-sized block, as for one-dimensional runs.
+template <class V, bool Negative>
+void column_stages_depth_first(double* const* a, int n2, int off, int size, const double* T)
+{
+    if (size < 4) {
+        return;
+    }
+    if (static_cast<long long>(size) * n2 <= leaf_doubles) {
+        for (int l = 1; 4 * l <= size; l *= 4) {
+            column_groups<V, Negative>(a, n2, l, off / (4 * l), (off + size) / (4 * l), T);
+        }
+        return;
+    }
+    const int quarter = size / 4;
+    for (int k = 0; k < 4; ++k) {
+        column_stages_depth_first<V, Negative>(a, n2, off + k * quarter, quarter, T);
+    }
+    column_groups<V, Negative>(a, n2, quarter, off / size, off / size + 1, T);
+}
+
+template <class V, bool Negative>
+void column_passes(double* const* a, int n1, int n2, const double* T)
+{
+    if (n1 < 2) {
+        return;
+    }
+    int l = 1;
+    while (4 * l < n1) {
+        l *= 4;
+    }
+    const int blocks = n1 / l;
+    for (int k = 0; k < blocks; ++k) {
+        column_stages_depth_first<V, Negative>(a, n2, k * l, l, T);
+    }
+    if (4 * l == n1) {
+        column_groups<V, Negative>(a, n2, l, 0, 1, T);
+    } else {
+        for (int j = 0; j < l; ++j) {
+            double* r0 = a[j];
+            double* r1 = a[j + l];
+            int p = 0;
+            for (; p + 2 * V::W <= n2; p += 2 * V::W) {
+                Point<V> p0, p1;
+                V::load_packed(r0 + p, p0.r, p0.i);
+                V::load_packed(r1 + p, p1.r, p1.i);
+                radix2_butterfly(p0, p1);
+                V::store_packed(r0 + p, p0.r, p0.i);
+                V::store_packed(r1 + p, p1.r, p1.i);
+            }
+            for (; p < n2; p += 2) {
+                Point<double> p0 = load_point(r0 + p), p1 = load_point(r1 + p);
+                radix2_butterfly(p0, p1);
+                store_point(r0 + p, p0);
+                store_point(r1 + p, p1);
+            }
+        }
+    }
+}
+
+template <class VW, class VN, bool Negative>
+void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double* T)
+{
+    // Every row gets the same operations and rows move only as wholes, so
+    // each row is permuted and transformed while it is in cache, and the rows
+    // are put in order afterwards (leaving the offsets of that permutation,
+    // as the reference order does).
+    for (int r = 0; r < n1; ++r) {
+        if (n2 > 4) {
+            blocked_bit_reverse(n2, offsets, a[r], false);
+        }
+        if (n2 >= 8) {
+            run_stages<VW, VN, Negative>(a[r], n2, false, T);
+        } else if (n2 == 4) {
+            Point<double> p0 = load_point(a[r]), p1 = load_point(a[r] + 2);
+            radix2_butterfly(p0, p1);
+            store_point(a[r], p0);
+            store_point(a[r] + 2, p1);
+        }
+    }
+    if (n1 > 2) {
+        bit_reverse_row_order(n1, n2, offsets, a);
+    }
+    column_passes<VW, Negative>(a, n1, n2, T);
+}
+
+template <class VW, class VN>
+void wide_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
+                         double* twiddle_table)
+{
+    const int n = 2 * n1 < n2 ? n2 : 2 * n1;
+    if (n > 4LL * int_work[0]) {
+        make_twiddles(n >> 2, int_work, twiddle_table);
+    }
+    if (direction < 0) {
+        wide_passes_2d<VW, VN, true>(n1, n2, a, int_work + 2, twiddle_table);
+    } else {
+        wide_passes_2d<VW, VN, false>(n1, n2, a, int_work + 2, twiddle_table);
+    }
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail

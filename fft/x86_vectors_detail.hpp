@@ -1,0 +1,139 @@
+// SIMD vectors of double for the engine's wide paths: V2 (SSE2, 2 lanes),
+// V4 (AVX, 4 lanes) and V8 (AVX-512F, 8 lanes), each available where the
+// translation unit is compiled for that instruction set.
+//
+// A vector holds one part (real or imaginary) of W points. Only separate
+// adds, subtracts and multiplies are offered, each rounding exactly as the
+// scalar operation does; there is deliberately no fused multiply-add.
+//
+// Two ways to move W points between interleaved storage and a (re, im) pair:
+//   packed   W consecutive points, lanes in an order of the type's choosing
+//            (the same for every load and store, so lanes never mix);
+//   strided  W points s points apart, lane k holding point k.
+// Internal linkage, for the reason given in radix4_detail.hpp.
+#pragma once
+
+#include <immintrin.h>
+#include <stdint.h>
+
+namespace latfft::fft_detail {
+namespace {
+
+struct V2 {
+    static constexpr int W = 2;
+    __m128d v;
+
+    static V2 broadcast(double x) { return {_mm_set1_pd(x)}; }
+    static V2 loadu(const double* p) { return {_mm_loadu_pd(p)}; }
+    friend V2 operator+(V2 a, V2 b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend V2 operator-(V2 a, V2 b) { return {_mm_sub_pd(a.v, b.v)}; }
+    friend V2 operator*(V2 a, V2 b) { return {_mm_mul_pd(a.v, b.v)}; }
+    friend V2 operator-(V2 a) { return {_mm_xor_pd(a.v, _mm_set1_pd(-0.0))}; }
+
+    static void load_strided(const double* p, int s, V2& re, V2& im)
+    {
+        const __m128d a = _mm_loadu_pd(p);
+        const __m128d b = _mm_loadu_pd(p + 2 * s);
+        re.v = _mm_unpacklo_pd(a, b);
+        im.v = _mm_unpackhi_pd(a, b);
+    }
+    static void store_strided(double* p, int s, V2 re, V2 im)
+    {
+        _mm_storeu_pd(p, _mm_unpacklo_pd(re.v, im.v));
+        _mm_storeu_pd(p + 2 * s, _mm_unpackhi_pd(re.v, im.v));
+    }
+    static void load_packed(const double* p, V2& re, V2& im) { load_strided(p, 1, re, im); }
+    static void store_packed(double* p, V2 re, V2 im) { store_strided(p, 1, re, im); }
+
+    // From raw = (a.r, a.i, ...): (a.r, -a.i, ...) and (a.i, a.r, ...), the
+    // parts of (a, i*a, b, i*b, ...).
+    static V2 turn_real(V2 raw) { return {_mm_xor_pd(raw.v, _mm_set_pd(-0.0, 0.0))}; }
+    static V2 turn_imag(V2 raw) { return {_mm_shuffle_pd(raw.v, raw.v, 1)}; }
+};
+
+#ifdef __AVX__
+struct V4 {
+    static constexpr int W = 4;
+    __m256d v;
+
+    static V4 broadcast(double x) { return {_mm256_set1_pd(x)}; }
+    static V4 loadu(const double* p) { return {_mm256_loadu_pd(p)}; }
+    friend V4 operator+(V4 a, V4 b) { return {_mm256_add_pd(a.v, b.v)}; }
+    friend V4 operator-(V4 a, V4 b) { return {_mm256_sub_pd(a.v, b.v)}; }
+    friend V4 operator*(V4 a, V4 b) { return {_mm256_mul_pd(a.v, b.v)}; }
+    friend V4 operator-(V4 a) { return {_mm256_xor_pd(a.v, _mm256_set1_pd(-0.0))}; }
+
+    // Lanes (0, 2, 1, 3).
+    static void load_packed(const double* p, V4& re, V4& im)
+    {
+        const __m256d a = _mm256_loadu_pd(p);
+        const __m256d b = _mm256_loadu_pd(p + 4);
+        re.v = _mm256_unpacklo_pd(a, b);
+        im.v = _mm256_unpackhi_pd(a, b);
+    }
+    static void store_packed(double* p, V4 re, V4 im)
+    {
+        _mm256_storeu_pd(p, _mm256_unpacklo_pd(re.v, im.v));
+        _mm256_storeu_pd(p + 4, _mm256_unpackhi_pd(re.v, im.v));
+    }
+    // (p0, p2) and (p1, p3) in 128-bit halves, then unpacked into lanes 0..3.
+    static void load_strided(const double* p, int s, V4& re, V4& im)
+    {
+        const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)),
+                                                  _mm_loadu_pd(p + 4 * s), 1);
+        const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2 * s)),
+                                                 _mm_loadu_pd(p + 6 * s), 1);
+        re.v = _mm256_unpacklo_pd(even, odd);
+        im.v = _mm256_unpackhi_pd(even, odd);
+    }
+    static void store_strided(double* p, int s, V4 re, V4 im)
+    {
+        const __m256d even = _mm256_unpacklo_pd(re.v, im.v);
+        const __m256d odd = _mm256_unpackhi_pd(re.v, im.v);
+        _mm_storeu_pd(p, _mm256_castpd256_pd128(even));
+        _mm_storeu_pd(p + 4 * s, _mm256_extractf128_pd(even, 1));
+        _mm_storeu_pd(p + 2 * s, _mm256_castpd256_pd128(odd));
+        _mm_storeu_pd(p + 6 * s, _mm256_extractf128_pd(odd, 1));
+    }
+    static V4 turn_real(V4 raw)
+    {
+        return {_mm256_xor_pd(raw.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))};
+    }
+    static V4 turn_imag(V4 raw) { return {_mm256_permute_pd(raw.v, 0b0101)}; }
+};
+#endif
+
+#ifdef __AVX512F__
+struct V8 {
+    static constexpr int W = 8;
+    __m512d v;
+
+    static V8 broadcast(double x) { return {_mm512_set1_pd(x)}; }
+    static V8 loadu(const double* p) { return {_mm512_loadu_pd(p)}; }
+    friend V8 operator+(V8 a, V8 b) { return {_mm512_add_pd(a.v, b.v)}; }
+    friend V8 operator-(V8 a, V8 b) { return {_mm512_sub_pd(a.v, b.v)}; }
+    friend V8 operator*(V8 a, V8 b) { return {_mm512_mul_pd(a.v, b.v)}; }
+    friend V8 operator-(V8 a)
+    {
+        return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a.v),
+                                                     _mm512_set1_epi64(INT64_MIN)))};
+    }
+
+    // Lanes (0, 4, 1, 5, 2, 6, 3, 7).
+    static void load_packed(const double* p, V8& re, V8& im)
+    {
+        const __m512d a = _mm512_loadu_pd(p);
+        const __m512d b = _mm512_loadu_pd(p + 8);
+        re.v = _mm512_unpacklo_pd(a, b);
+        im.v = _mm512_unpackhi_pd(a, b);
+    }
+    static void store_packed(double* p, V8 re, V8 im)
+    {
+        _mm512_storeu_pd(p, _mm512_unpacklo_pd(re.v, im.v));
+        _mm512_storeu_pd(p + 8, _mm512_unpackhi_pd(re.v, im.v));
+    }
+};
+#endif
+
+}  // namespace
+}  // namespace latfft::fft_detail

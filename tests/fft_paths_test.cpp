@@ -1,0 +1,75 @@
+// Every engine path gives the reference path's bits, on the sizes that run
+// quickly under any build (the bitlock label covers the large ones).
+#include "fft_paths.hpp"
+
+namespace latfft::test {
+namespace {
+
+using FftPathBits = EnginePath;
+
+TEST_P(FftPathBits, OneDimensionalUpTo65536Doubles)
+{
+    Work reused = work_with_table_for(1 << 16);
+    for (int n = 2; n <= 1 << 16; n *= 2) {
+        expect_path_matches_reference(GetParam(), 1, n, false, reused);
+    }
+}
+
+TEST_P(FftPathBits, TwoDimensionalUpTo16384Doubles)
+{
+    Work reused = work_with_table_for(1 << 14);
+    for (int n1 = 1; n1 <= 1 << 13; n1 *= 2) {
+        for (int n2 = 2; n1 * n2 <= 1 << 14; n2 *= 2) {
+            expect_path_matches_reference(GetParam(), n1, n2, true, reused);
+        }
+    }
+}
+
+TEST_P(FftPathBits, SpecialValuesPropagateAsInTheReference)
+{
+    // NaN, infinities, subnormals and signed zeros, scattered. Everything but
+    // the sign and payload of NaN results must agree to the bit.
+    const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::denorm_min(), -0.0, 0.0, 1e308};
+    for (const int n : {64, 1024, 8192}) {
+        std::vector<double> input = generate(static_cast<std::size_t>(n), 9, Kind::rand);
+        for (std::size_t i = 0; i < input.size(); i += 37) {
+            input[i] = specials[(i / 37) % 7];
+        }
+        for (const int direction : {1, -1}) {
+            Work w1(fft_int_work_length(n), fft_twiddle_table_length(n));
+            Work w2 = w1, w3 = w1, w4 = w1;
+            const PathRun want = run_on(FftPath::reference, 1, n, false, direction, input, w1);
+            const PathRun got = run_on(GetParam(), 1, n, false, direction, input, w2);
+            EXPECT_TRUE(same_bits(got.data, want.data, true))
+                << "n = " << n << ", direction " << direction;
+            const PathRun want2 = run_on(FftPath::reference, 16, n / 16, true, direction, input, w3);
+            const PathRun got2 = run_on(GetParam(), 16, n / 16, true, direction, input, w4);
+            EXPECT_TRUE(same_bits(got2.data, want2.data, true)) << "16 x " << n / 16;
+        }
+    }
+}
+
+LATFFT_INSTANTIATE_PATHS(FftPathBits);
+
+TEST(FftPathDispatch, TheDefaultIsTheWidestAvailablePath)
+{
+    FftPath widest = FftPath::reference;
+    for (const FftPath p : fft_detail::all_paths) {
+        if (fft_detail::path_available(p)) {
+            widest = p;
+        }
+    }
+    EXPECT_EQ(fft_detail::active_path(), widest);
+    EXPECT_TRUE(fft_detail::path_available(FftPath::reference));
+    {
+        fft_detail::ScopedPath forced(FftPath::reference);
+        EXPECT_EQ(fft_detail::active_path(), FftPath::reference);
+    }
+    EXPECT_EQ(fft_detail::active_path(), widest);
+}
+
+}  // namespace
+}  // namespace latfft::test
