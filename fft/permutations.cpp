@@ -5,6 +5,7 @@
 // each pair of indices j < k of that table once, which covers every pair of
 // points that trade places.
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "fft/fft_detail.hpp"
@@ -86,12 +87,83 @@ void swap_rows(double* r, double* s, int n2)
     }
 }
 
-void conjugate_swap_or_swap(double* a, int p, int q, bool conj)
+// A point moved as one 16-byte unit.
+struct PointBits {
+    double r, i;
+};
+
+constexpr std::size_t tile = 8;
+
+// Exchanges tile (kb, jb) of the offset table: point X[k][j] at
+// 2(jb + j) + offsets[kb + k] with Y[j][k] at 2(kb + k) + offsets[jb + j]
+// (both + shift), for k, j < b. Every point of both tiles is read before any
+// is written: partners often lie a multiple of 4 KiB apart, and interleaved
+// loads and stores at such distances stall on false store-to-load aliasing.
+// On the diagonal (kb == jb) the two tiles are one, transposed in place.
+template <bool Conjugate, std::size_t b>
+void exchange_tiles(double* a, const int* offsets, int kb, int jb, int shift)
 {
-    if (conj) {
-        swap_conjugate(a, p, q);
-    } else {
-        swap_points(a, p, q);
+    constexpr int n_b = static_cast<int>(b);
+    PointBits x[b][b];
+    PointBits y[b][b];
+    for (int k = 0; k < n_b; ++k) {
+        std::memcpy(x[k], a + shift + offsets[kb + k] + 2 * jb, sizeof x[k]);
+    }
+    const bool diagonal = kb == jb;
+    if (!diagonal) {
+        for (int j = 0; j < n_b; ++j) {
+            std::memcpy(y[j], a + shift + offsets[jb + j] + 2 * kb, sizeof y[j]);
+        }
+    }
+    const PointBits(&from_y)[b][b] = diagonal ? x : y;
+    for (int k = 0; k < n_b; ++k) {
+        double* row = a + shift + offsets[kb + k] + 2 * jb;
+        for (int j = 0; j < n_b; ++j) {
+            PointBits z = from_y[j][k];
+            if constexpr (Conjugate) {
+                z.i = -z.i;
+            }
+            std::memcpy(row + 2 * j, &z, sizeof z);
+        }
+    }
+    if (!diagonal) {
+        for (int j = 0; j < n_b; ++j) {
+            double* row = a + shift + offsets[jb + j] + 2 * kb;
+            for (int k = 0; k < n_b; ++k) {
+                PointBits z = x[k][j];
+                if constexpr (Conjugate) {
+                    z.i = -z.i;
+                }
+                std::memcpy(row + 2 * k, &z, sizeof z);
+            }
+        }
+    }
+}
+
+template <bool Conjugate, std::size_t b>
+void permute_tiles_of(const OffsetTable& t, const int* offsets, double* a)
+{
+    constexpr int n_b = static_cast<int>(b);
+    const bool middle_bit = 4 * t.m == t.l;
+    for (int kb = 0; kb < t.m; kb += n_b) {
+        for (int jb = 0; jb <= kb; jb += n_b) {
+            exchange_tiles<Conjugate, b>(a, offsets, kb, jb, 0);
+            if (middle_bit) {
+                exchange_tiles<Conjugate, b>(a, offsets, kb, jb, 2 * t.m);
+            }
+        }
+    }
+}
+
+// Tiles of 8 x 8 points, or the whole table when it is smaller.
+template <bool Conjugate>
+void permute_tiles(const OffsetTable& t, const int* offsets, double* a)
+{
+    switch (t.m) {
+    case 1: permute_tiles_of<Conjugate, 1>(t, offsets, a); break;
+    case 2: permute_tiles_of<Conjugate, 2>(t, offsets, a); break;
+    case 4: permute_tiles_of<Conjugate, 4>(t, offsets, a); break;
+    default: permute_tiles_of<Conjugate, tile>(t, offsets, a); break;
     }
 }
 
@@ -102,34 +174,11 @@ void blocked_bit_reverse(int n, int* offsets, double* a, bool with_conjugation)
     // Point j + M rev(k) (+ m for the middle bit) trades places with
     // k + M rev(j); in doubles these are 2j + offsets[k] and 2k + offsets[j].
     const OffsetTable t = build_offsets(n, 4, offsets);
-    const bool middle_bit = 4 * t.m == t.l;
-    const int mid = 2 * t.m;
-    constexpr int tile = 8;
-    for (int kb = 0; kb < t.m; kb += tile) {
-        const int k_end = kb + tile < t.m ? kb + tile : t.m;
-        for (int jb = 0; jb <= kb; jb += tile) {
-            for (int k = kb; k < k_end; ++k) {
-                const int j_end = jb == kb ? k : (jb + tile < t.m ? jb + tile : t.m);
-                for (int j = jb; j < j_end; ++j) {
-                    const int p = 2 * j + offsets[k];
-                    const int q = 2 * k + offsets[j];
-                    conjugate_swap_or_swap(a, p, q, with_conjugation);
-                    if (middle_bit) {
-                        conjugate_swap_or_swap(a, p + mid, q + mid, with_conjugation);
-                    }
-                }
-                if (with_conjugation && jb == kb) {  // points that are their own reversal
-                    const int d = 2 * k + offsets[k];
-                    conjugate(a, d);
-                    if (middle_bit) {
-                        conjugate(a, d + mid);
-                    }
-                }
-            }
-        }
-    }
     if (with_conjugation) {
+        permute_tiles<true>(t, offsets, a);
         build_offsets(n, 8, offsets);  // leave the offsets bit_reverse_conjugate leaves
+    } else {
+        permute_tiles<false>(t, offsets, a);
     }
 }
 
