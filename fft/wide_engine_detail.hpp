@@ -183,11 +183,19 @@ inline int last_span(int n)
     return l;
 }
 
-// Every stage but the last on a run of n doubles.
+// Every stage but the last (of span l) on a run of n doubles: stage by stage
+// when the run fits in cache (so that a vector can span the groups of the
+// first stage), else on its 4 or 2 blocks of l doubles depth first.
 template <class VW, class VN, bool Negative>
 void leading_stages(double* a, int n, int l, const double* T)
 {
-    const int blocks = n / l;  // 4 or 2 blocks of l doubles
+    if (n <= leaf_doubles) {
+        for (int s = 2; s < l; s *= 4) {
+            stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), T);
+        }
+        return;
+    }
+    const int blocks = n / l;
     for (int k = 0; k < blocks; ++k) {
         stages_depth_first<VW, VN, Negative>(a, k * l, l, T);
     }
