@@ -14,7 +14,8 @@ namespace {
 
 [[noreturn]] void allocation_failure()
 {
-    std::fputs("Allocation Failure!\n", stderr);
+    // Nothing is left to report a failed write of this line to.
+    (void)std::fputs("Allocation Failure!\n", stderr);
     std::exit(1);
 }
 

@@ -87,9 +87,10 @@ void swap_rows(double* r, double* s, int n2)
     }
 }
 
-// A point moved as one 16-byte unit.
+// A point moved as one 16-byte unit (copied whole with memcpy, so cppcheck
+// sees r never read).
 struct PointBits {
-    double r, i;
+    double r, i;  // cppcheck-suppress unusedStructMember
 };
 
 constexpr std::size_t tile = 8;

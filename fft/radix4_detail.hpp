@@ -20,7 +20,8 @@
 #pragma once
 
 namespace latfft::fft_detail {
-namespace {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
 
 // Group 0 has no twiddle factor, group 1 only the cosine of 45 degrees
 // (twiddle_table[2]); groups from 2 on read general factors.

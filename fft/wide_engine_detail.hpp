@@ -27,7 +27,8 @@
 #include "fft/radix4_detail.hpp"
 
 namespace latfft::fft_detail {
-namespace {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
 
 // Blocks of at most this many doubles are transformed through all their
 // stages at once (half of a 1 MiB L2 cache).

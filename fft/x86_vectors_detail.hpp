@@ -17,7 +17,8 @@
 #include <stdint.h>
 
 namespace latfft::fft_detail {
-namespace {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
 
 struct V2 {
     static constexpr int W = 2;

@@ -1,6 +1,8 @@
 #include "fftdemo/adapters.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <iostream>
 
 #include "alloc/alloc.hpp"
@@ -33,9 +35,7 @@ void transform_vector8(Complex* values, int direction)
     int int_work[66];
     double twiddle_table[10240];
     static_assert(fft_int_work_length(16384) <= 66 && fft_twiddle_table_length(16384) <= 10240);
-    for (double& x : data) {
-        x = 0.0;
-    }
+    std::fill(std::begin(data), std::end(data), 0.0);
     for (int i = 0; i < 8; ++i) {
         data[2 * i] = values[i].real();
         data[2 * i + 1] = values[i].imag();

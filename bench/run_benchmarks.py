@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Runs the FFT benchmark and writes docs/benchmarks.md and docs/benchmarks.png.
+
+Usage: bench/run_benchmarks.py [path/to/fft_bench] [extra benchmark flags...]
+
+Each benchmark runs several times in random interleaving and the median is
+reported, so that a burst of load on a shared machine does not land on one
+engine only. Ratios compare engines measured in the same run. The plot needs
+gnuplot (Debian package gnuplot-nox).
+"""
+import json
+import os
+import platform
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+from datetime import date
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DOCS = os.path.join(ROOT, "docs")
+
+
+def run(binary, extra):
+    with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
+        path = out.name
+    cmd = [binary, "--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true",
+           "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2",
+           "--benchmark_out=" + path, "--benchmark_out_format=json"] + extra
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    with open(path) as f:
+        data = json.load(f)
+    os.unlink(path)
+    return data
+
+
+def collect(data):
+    """{(kind, size): {engine: (ns, gflops, heap, plan_s)}}, medians only."""
+    table = defaultdict(dict)
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+            continue
+        kind, engine, size = b["run_name"].split("/")
+        ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        table[(kind, int(size))][engine] = (ns, b["GFlops"] / 1e9, b["heap_requests"],
+                                            b.get("plan_s"))
+    return table
+
+
+def cpu_name():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor()
+
+
+def write_markdown(table, engines, context):
+    lines = ["# Benchmark: latfft beside FFTW, GSL and Eigen", "",
+             f"Measured {date.today().isoformat()} on {cpu_name()} ({context['num_cpus']} CPUs "
+             f"reported, {context['mhz_per_cpu']} MHz), one thread, by `bench/run_benchmarks.py`.",
+             "Forward transforms (FFTW_FORWARD's sign), unscaled, in place where the library allows,",
+             "warm cache, tables and plans made before timing. Every engine's output is checked",
+             "against FFTW's before it is timed. Times are medians of 3 interleaved repetitions.",
+             "`ours/FFTW_MEASURE` is latfft's default path over FFTW_MEASURE, from the same run",
+             "(below 1: latfft is faster). GFlops = 5 N log2 N / t, N the total number of points.",
+             "`heap` is the number of heap requests latfft made during the timed loop.", ""]
+    for kind, title, unit in (("fft1d", "One-dimensional, N points", "log2 N"),
+                              ("fft2d", "Two-dimensional, N x N points", "N")):
+        sizes = sorted(s for (k, s) in table if k == kind)
+        present = [e for e in engines if any(e in table[(kind, s)] for s in sizes)]
+        lines += [f"## {title}", "",
+                  f"Time per transform in ns (GFlops in parentheses).", "",
+                  "| " + unit + " | ours/FFTW_MEASURE | heap | " + " | ".join(present) + " |",
+                  "|---" * (3 + len(present)) + "|"]
+        for s in sizes:
+            row = table[(kind, s)]
+            ours = row.get("latfft")
+            fftw = row.get("fftw_measure")
+            ratio = f"{ours[0] / fftw[0]:.2f}" if ours and fftw else "-"
+            heap = f"{ours[2]:.0f}" if ours else "-"
+            cells = [f"{row[e][0]:.0f} ({row[e][1]:.1f})" if e in row else "-" for e in present]
+            lines.append(f"| {s} | {ratio} | {heap} | " + " | ".join(cells) + " |")
+        plans = [f"{s}: {table[(kind, s)]['fftw_measure'][3]:.3g} s" for s in sizes
+                 if "fftw_measure" in table[(kind, s)] and table[(kind, s)]['fftw_measure'][3]]
+        lines += ["", "FFTW_MEASURE planning time (not in the times above): " + ", ".join(plans), ""]
+    lines += ["![GFlops against size](benchmarks.png)", ""]
+    with open(os.path.join(DOCS, "benchmarks.md"), "w") as f:
+        f.write("\n".join(lines))
+
+
+def write_plot(table, engines):
+    data_dir = tempfile.mkdtemp()
+    plots = []
+    for kind, column in (("fft1d", 1), ("fft2d", 2)):
+        for e in engines:
+            rows = sorted((s, v[e][1]) for (k, s), v in table.items() if k == kind and e in v)
+            if not rows:
+                continue
+            path = os.path.join(data_dir, f"{kind}-{e}.dat")
+            with open(path, "w") as f:
+                for s, g in rows:
+                    x = s if kind == "fft1d" else 2 * (s.bit_length() - 1)  # log2 of N*N
+                    f.write(f"{x} {g}\n")
+            plots.append((kind, e, path))
+    script = [
+        "set terminal pngcairo size 1400,560 font ',10'" ,
+        f"set output '{os.path.join(DOCS, 'benchmarks.png')}'",
+        "set multiplot layout 1,2",
+        "set grid", "set key top right", "set ylabel 'GFlops (5 N log2 N / t)'",
+    ]
+    for kind, title in (("fft1d", "1D, N points"), ("fft2d", "2D, N = n x n points")):
+        lines = [f"'{p}' using 1:2 with linespoints title '{e}'" for k, e, p in plots if k == kind]
+        script += [f"set title '{title}'", "set xlabel 'log2 N'", "plot " + ", ".join(lines)]
+    script.append("unset multiplot")
+    subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
+
+
+def main():
+    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/bench/bench/fft_bench")
+    data = run(binary, sys.argv[2:])
+    table = collect(data)
+    found = {e for row in table.values() for e in row}
+    order = ["latfft", "latfft_reference", "latfft_sse2", "latfft_avx2", "latfft_avx512",
+             "fftw_estimate", "fftw_measure", "gsl_radix2", "gsl_mixed", "eigen"]
+    engines = [e for e in order if e in found]
+    os.makedirs(DOCS, exist_ok=True)
+    write_markdown(table, engines, data["context"])
+    write_plot(table, engines)
+
+
+if __name__ == "__main__":
+    main()
