@@ -19,8 +19,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unsupported/Eigen/FFT>
 #include <vector>
 
@@ -97,6 +99,14 @@ private:
 
 // --- FFTW ----------------------------------------------------------------
 
+// FFTW keeps what it measured for the process's lifetime, so only the first
+// plan of a shape shows the planning cost: that one is recorded and reported.
+double first_planning_seconds(Shape s, unsigned flags, double seconds)
+{
+    static std::map<std::tuple<bool, int, unsigned>, double> first;
+    return first.try_emplace({s.two_d, s.points, flags}, seconds).first->second;
+}
+
 class Fftw final : public Engine {
 public:
     Fftw(Shape s, unsigned flags) : s_(s)
@@ -105,7 +115,8 @@ public:
         const auto start = std::chrono::steady_clock::now();
         plan_ = s.two_d ? fftw_plan_dft_2d(s.n1, s.points, data_, data_, FFTW_FORWARD, flags)
                         : fftw_plan_dft_1d(s.points, data_, data_, FFTW_FORWARD, flags);
-        planning_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        planning_seconds = first_planning_seconds(s, flags, seconds);
     }
     ~Fftw() override
     {

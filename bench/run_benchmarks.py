@@ -24,14 +24,23 @@ DOCS = os.path.join(ROOT, "docs")
 def run(binary, extra):
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         path = out.name
-    cmd = [binary, "--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true",
-           "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2",
+    cmd = [binary, "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+           "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.3",
            "--benchmark_out=" + path, "--benchmark_out_format=json"] + extra
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
     with open(path) as f:
         data = json.load(f)
     os.unlink(path)
     return data
+
+
+def errors(data):
+    """Benchmarks that reported an error (such as failing the FFTW check)."""
+    found = {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            found[b["run_name"]] = b.get("error_message", "error")
+    return found
 
 
 def collect(data):
@@ -42,7 +51,7 @@ def collect(data):
             continue
         kind, engine, size = b["run_name"].split("/")
         ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
-        table[(kind, int(size))][engine] = (ns, b["GFlops"] / 1e9, b["heap_requests"],
+        table[(kind, int(size))][engine] = (ns, b["GFlops"], b["heap_requests"],
                                             b.get("plan_s"))
     return table
 
@@ -58,13 +67,13 @@ def cpu_name():
     return platform.processor()
 
 
-def write_markdown(table, engines, context):
+def write_markdown(table, engines, context, failed):
     lines = ["# Benchmark: latfft beside FFTW, GSL and Eigen", "",
              f"Measured {date.today().isoformat()} on {cpu_name()} ({context['num_cpus']} CPUs "
              f"reported, {context['mhz_per_cpu']} MHz), one thread, by `bench/run_benchmarks.py`.",
              "Forward transforms (FFTW_FORWARD's sign), unscaled, in place where the library allows,",
              "warm cache, tables and plans made before timing. Every engine's output is checked",
-             "against FFTW's before it is timed. Times are medians of 3 interleaved repetitions.",
+             "against FFTW's before it is timed. Times are medians of 5 interleaved repetitions.",
              "`ours/FFTW_MEASURE` is latfft's default path over FFTW_MEASURE, from the same run",
              "(below 1: latfft is faster). GFlops = 5 N log2 N / t, N the total number of points.",
              "`heap` is the number of heap requests latfft made during the timed loop.", ""]
@@ -87,6 +96,10 @@ def write_markdown(table, engines, context):
         plans = [f"{s}: {table[(kind, s)]['fftw_measure'][3]:.3g} s" for s in sizes
                  if "fftw_measure" in table[(kind, s)] and table[(kind, s)]['fftw_measure'][3]]
         lines += ["", "FFTW_MEASURE planning time (not in the times above): " + ", ".join(plans), ""]
+    if failed:
+        lines += ["## Not timed", "", "A `-` above marks a benchmark that was not timed:", ""]
+        lines += [f"- `{name}`: {message}" for name, message in sorted(failed.items())]
+        lines.append("")
     lines += ["![GFlops against size](benchmarks.png)", ""]
     with open(os.path.join(DOCS, "benchmarks.md"), "w") as f:
         f.write("\n".join(lines))
@@ -128,7 +141,7 @@ def main():
              "fftw_estimate", "fftw_measure", "gsl_radix2", "gsl_mixed", "eigen"]
     engines = [e for e in order if e in found]
     os.makedirs(DOCS, exist_ok=True)
-    write_markdown(table, engines, data["context"])
+    write_markdown(table, engines, data["context"], errors(data))
     write_plot(table, engines)
 
 

@@ -36,6 +36,9 @@ void middle_radix4_stage(int n, int l, double* a, const double* twiddle_table);
 void bit_reverse_in_rows(int n1, int n2, int* offsets, double* const* a);
 void bit_reverse_row_order(int n1, int n2, int* offsets, double* const* a);
 
+// The offsets bit_reverse_row_order builds and leaves, without moving rows.
+void row_order_offsets(int n1, int* offsets);
+
 // Stages along every row and across the rows, for direction >= 0 and < 0.
 void row_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table);
 void column_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table);

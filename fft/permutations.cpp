@@ -264,6 +264,8 @@ void bit_reverse_in_rows(int n1, int n2, int* offsets, double* const* a)
     }
 }
 
+void row_order_offsets(int n1, int* offsets) { build_offsets(n1, 2, offsets); }
+
 void bit_reverse_row_order(int n1, int n2, int* offsets, double* const* a)
 {
     const OffsetTable t = build_offsets(n1, 2, offsets);

@@ -312,11 +312,11 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
 
 // --- Two-dimensional transform --------------------------------------------
 
-// Butterflies of rows j .. j + l - 1 of one column group, at every position
-// of the n2 doubles of each row.
+// Butterflies of rows j .. j + l - 1 of one column group, at the positions
+// [p0, p1) of each row (in doubles).
 template <class V, bool Negative, Group G>
-inline void column_group(double* const* a, int n2, int first_row, int l, const Twiddles<double>& w,
-                         double c)
+inline void column_group(double* const* a, int p0, int p1, int first_row, int l,
+                         const Twiddles<double>& w, double c)
 {
     const Twiddles<V> wv = broadcast<V>(w);
     const V cv = V::broadcast(c);
@@ -325,60 +325,107 @@ inline void column_group(double* const* a, int n2, int first_row, int l, const T
         double* r1 = a[j + l];
         double* r2 = a[j + 2 * l];
         double* r3 = a[j + 3 * l];
-        int p = 0;
-        for (; p + 2 * V::W <= n2; p += 2 * V::W) {
-            Point<V> p0, p1, p2, p3;
-            V::load_packed(r0 + p, p0.r, p0.i);
-            V::load_packed(r1 + p, p1.r, p1.i);
-            V::load_packed(r2 + p, p2.r, p2.i);
-            V::load_packed(r3 + p, p3.r, p3.i);
-            butterfly<Negative, G>(p0, p1, p2, p3, wv, cv);
-            V::store_packed(r0 + p, p0.r, p0.i);
-            V::store_packed(r1 + p, p1.r, p1.i);
-            V::store_packed(r2 + p, p2.r, p2.i);
-            V::store_packed(r3 + p, p3.r, p3.i);
+        int p = p0;
+        for (; p + 2 * V::W <= p1; p += 2 * V::W) {
+            Point<V> q0, q1, q2, q3;
+            V::load_packed(r0 + p, q0.r, q0.i);
+            V::load_packed(r1 + p, q1.r, q1.i);
+            V::load_packed(r2 + p, q2.r, q2.i);
+            V::load_packed(r3 + p, q3.r, q3.i);
+            butterfly<Negative, G>(q0, q1, q2, q3, wv, cv);
+            V::store_packed(r0 + p, q0.r, q0.i);
+            V::store_packed(r1 + p, q1.r, q1.i);
+            V::store_packed(r2 + p, q2.r, q2.i);
+            V::store_packed(r3 + p, q3.r, q3.i);
         }
-        for (; p < n2; p += 2) {
+        for (; p < p1; p += 2) {
             butterfly_at<Negative, G>(r0 + p, r1 + p, r2 + p, r3 + p, w, c);
         }
     }
 }
 
 template <class V, bool Negative>
-void column_groups(double* const* a, int n2, int l, int g0, int g1, const double* T)
+void column_groups(double* const* a, int p0, int p1, int l, int g0, int g1, const double* T)
 {
     for (int g = g0; g < g1; ++g) {
         if (g == 0) {
-            column_group<V, Negative, Group::first>(a, n2, 0, l, Twiddles<double>{}, 0.0);
+            column_group<V, Negative, Group::first>(a, p0, p1, 0, l, Twiddles<double>{}, 0.0);
         } else if (g == 1) {
-            column_group<V, Negative, Group::second>(a, n2, 4 * l, l, Twiddles<double>{}, T[2]);
+            column_group<V, Negative, Group::second>(a, p0, p1, 4 * l, l, Twiddles<double>{},
+                                                     T[2]);
         } else {
-            column_group<V, Negative, Group::general>(a, n2, 4 * l * g, l, group_twiddles(g, T),
-                                                      T[2]);
+            column_group<V, Negative, Group::general>(a, p0, p1, 4 * l * g, l,
+                                                      group_twiddles(g, T), T[2]);
         }
     }
 }
 
-// Column stages inside the block of `size` rows from row `off`, depth first
-// beyond a cache-sized block, as for one-dimensional runs.
+// Column stages inside the block of `size` rows from row `off`, on positions
+// [p0, p1), depth first beyond a cache-sized block, as for one-dimensional
+// runs.
 template <class V, bool Negative>
-void column_stages_depth_first(double* const* a, int n2, int off, int size, const double* T)
+void column_stages_depth_first(double* const* a, int p0, int p1, int off, int size,
+                               const double* T)
 {
     if (size < 4) {
         return;
     }
-    if (static_cast<long long>(size) * n2 <= leaf_doubles) {
+    if (static_cast<long long>(size) * (p1 - p0) <= leaf_doubles) {
         for (int l = 1; 4 * l <= size; l *= 4) {
-            column_groups<V, Negative>(a, n2, l, off / (4 * l), (off + size) / (4 * l), T);
+            column_groups<V, Negative>(a, p0, p1, l, off / (4 * l), (off + size) / (4 * l), T);
         }
         return;
     }
     const int quarter = size / 4;
     for (int k = 0; k < 4; ++k) {
-        column_stages_depth_first<V, Negative>(a, n2, off + k * quarter, quarter, T);
+        column_stages_depth_first<V, Negative>(a, p0, p1, off + k * quarter, quarter, T);
     }
-    column_groups<V, Negative>(a, n2, quarter, off / size, off / size + 1, T);
+    column_groups<V, Negative>(a, p0, p1, quarter, off / size, off / size + 1, T);
 }
+
+// Every column stage on the positions [p0, p1) of all n1 rows.
+template <class V, bool Negative>
+void column_strip(double* const* a, int n1, int p0, int p1, const double* T)
+{
+    int l = 1;
+    while (4 * l < n1) {
+        l *= 4;
+    }
+    const int blocks = n1 / l;
+    for (int k = 0; k < blocks; ++k) {
+        column_stages_depth_first<V, Negative>(a, p0, p1, k * l, l, T);
+    }
+    if (4 * l == n1) {
+        column_groups<V, Negative>(a, p0, p1, l, 0, 1, T);
+        return;
+    }
+    for (int j = 0; j < l; ++j) {
+        double* r0 = a[j];
+        double* r1 = a[j + l];
+        int p = p0;
+        for (; p + 2 * V::W <= p1; p += 2 * V::W) {
+            Point<V> q0, q1;
+            V::load_packed(r0 + p, q0.r, q0.i);
+            V::load_packed(r1 + p, q1.r, q1.i);
+            radix2_butterfly(q0, q1);
+            V::store_packed(r0 + p, q0.r, q0.i);
+            V::store_packed(r1 + p, q1.r, q1.i);
+        }
+        for (; p < p1; p += 2) {
+            Point<double> q0 = load_point(r0 + p), q1 = load_point(r1 + p);
+            radix2_butterfly(q0, q1);
+            store_point(r0 + p, q0);
+            store_point(r1 + p, q1);
+        }
+    }
+}
+
+// The column pass in strips of columns, so that the column stages of a strip
+// of all the rows run in the last-level cache instead of sweeping the whole
+// matrix each time (positions are independent). A strip keeps at least
+// min_strip_doubles of each row: shorter runs per row cost more in page
+// walks and lost prefetching than the smaller strip saves.
+constexpr int min_strip_doubles = 512;
 
 template <class V, bool Negative>
 void column_passes(double* const* a, int n1, int n2, const double* T)
@@ -386,36 +433,47 @@ void column_passes(double* const* a, int n1, int n2, const double* T)
     if (n1 < 2) {
         return;
     }
-    int l = 1;
-    while (4 * l < n1) {
-        l *= 4;
+    int strip = n2;
+    while (strip > min_strip_doubles && static_cast<long long>(n1) * strip > leaf_doubles) {
+        strip /= 2;
     }
-    const int blocks = n1 / l;
-    for (int k = 0; k < blocks; ++k) {
-        column_stages_depth_first<V, Negative>(a, n2, k * l, l, T);
+    for (int p0 = 0; p0 < n2; p0 += strip) {
+        column_strip<V, Negative>(a, n1, p0, p0 + strip, T);
     }
-    if (4 * l == n1) {
-        column_groups<V, Negative>(a, n2, l, 0, 1, T);
-    } else {
-        for (int j = 0; j < l; ++j) {
-            double* r0 = a[j];
-            double* r1 = a[j + l];
-            int p = 0;
-            for (; p + 2 * V::W <= n2; p += 2 * V::W) {
-                Point<V> p0, p1;
-                V::load_packed(r0 + p, p0.r, p0.i);
-                V::load_packed(r1 + p, p1.r, p1.i);
-                radix2_butterfly(p0, p1);
-                V::store_packed(r0 + p, p0.r, p0.i);
-                V::store_packed(r1 + p, p1.r, p1.i);
-            }
-            for (; p < n2; p += 2) {
-                Point<double> p0 = load_point(r0 + p), p1 = load_point(r1 + p);
-                radix2_butterfly(p0, p1);
-                store_point(r0 + p, p0);
-                store_point(r1 + p, p1);
-            }
-        }
+}
+
+// r with its lowest `bits` bits reversed.
+inline int reverse_bits(int r, int bits)
+{
+    int v = 0;
+    for (int b = 0; b < bits; ++b) {
+        v = (v << 1) | ((r >> b) & 1);
+    }
+    return v;
+}
+
+template <class VW, class VN, bool Negative>
+void transform_row(double* row, int n2, int* offsets, const double* T)
+{
+    if (n2 > 4) {
+        blocked_bit_reverse(n2, offsets, row, false);
+    }
+    if (n2 >= 8) {
+        run_stages<VW, VN, Negative>(row, n2, false, T);
+    } else if (n2 == 4) {
+        Point<double> p0 = load_point(row), p1 = load_point(row + 2);
+        radix2_butterfly(p0, p1);
+        store_point(row, p0);
+        store_point(row + 2, p1);
+    }
+}
+
+inline void exchange_rows(double* r, double* s, int n2)
+{
+    for (int p = 0; p < n2; ++p) {
+        const double t = r[p];
+        r[p] = s[p];
+        s[p] = t;
     }
 }
 
@@ -423,24 +481,27 @@ template <class VW, class VN, bool Negative>
 void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double* T)
 {
     // Every row gets the same operations and rows move only as wholes, so
-    // each row is permuted and transformed while it is in cache, and the rows
-    // are put in order afterwards (leaving the offsets of that permutation,
-    // as the reference order does).
+    // each pair of rows that trade places is transformed and exchanged while
+    // both are in cache; the column pass follows. The offsets are left as
+    // the reference order leaves them (those of the row permutation when it
+    // runs, else those of the last row's).
+    int bits = 0;
+    while ((1 << bits) < n1) {
+        ++bits;
+    }
     for (int r = 0; r < n1; ++r) {
-        if (n2 > 4) {
-            blocked_bit_reverse(n2, offsets, a[r], false);
+        const int s = n1 > 2 ? reverse_bits(r, bits) : r;
+        if (s < r) {
+            continue;
         }
-        if (n2 >= 8) {
-            run_stages<VW, VN, Negative>(a[r], n2, false, T);
-        } else if (n2 == 4) {
-            Point<double> p0 = load_point(a[r]), p1 = load_point(a[r] + 2);
-            radix2_butterfly(p0, p1);
-            store_point(a[r], p0);
-            store_point(a[r] + 2, p1);
+        transform_row<VW, VN, Negative>(a[r], n2, offsets, T);
+        if (s != r) {
+            transform_row<VW, VN, Negative>(a[s], n2, offsets, T);
+            exchange_rows(a[r], a[s], n2);
         }
     }
     if (n1 > 2) {
-        bit_reverse_row_order(n1, n2, offsets, a);
+        row_order_offsets(n1, offsets);
     }
     column_passes<VW, Negative>(a, n1, n2, T);
 }
