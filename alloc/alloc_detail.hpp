@@ -13,7 +13,7 @@ namespace latfft::alloc_detail {
 void refuse_request(int k);
 
 struct HeapEvent {
-    bool request;       // true: a block was obtained; false: released
+    bool request;  // true: a block was obtained; false: released
     const void* block;
     std::size_t bytes;  // size of a request; 0 for a release
 };

@@ -38,15 +38,18 @@ struct Shape {
     int n1;      // rows; 1 for a one-dimensional transform
     int points;  // points per row
     bool two_d;
-    std::size_t total() const { return static_cast<std::size_t>(n1) * static_cast<std::size_t>(points); }
+    std::size_t total() const
+    {
+        return static_cast<std::size_t>(n1) * static_cast<std::size_t>(points);
+    }
 };
 
 class Engine {
 public:
     virtual ~Engine() = default;
     virtual void load(const std::vector<double>& input) = 0;  // no heap request
-    virtual void run() = 0;                                    // one forward transform
-    virtual std::vector<double> output() = 0;                  // interleaved, row-major
+    virtual void run() = 0;                                   // one forward transform
+    virtual std::vector<double> output() = 0;                 // interleaved, row-major
     double planning_seconds = 0.0;
 };
 
@@ -58,18 +61,23 @@ public:
     {
         data_.resize(2 * s.total());
         for (int r = 0; r < s.n1; ++r) {
-            rows_.push_back(data_.data() + 2 * static_cast<std::size_t>(r) * static_cast<std::size_t>(s.points));
+            rows_.push_back(data_.data() +
+                            2 * static_cast<std::size_t>(r) * static_cast<std::size_t>(s.points));
         }
         const int n2 = 2 * s.points;
         iw_.assign(static_cast<std::size_t>(s.two_d ? latfft::fft_2d_int_work_length(s.n1, n2)
-                                                     : latfft::fft_int_work_length(n2)),
+                                                    : latfft::fft_int_work_length(n2)),
                    0);
-        table_.assign(static_cast<std::size_t>(std::max(1, s.two_d ? latfft::fft_2d_twiddle_table_length(s.n1, n2)
-                                                                   : latfft::fft_twiddle_table_length(n2))),
+        table_.assign(static_cast<std::size_t>(
+                          std::max(1, s.two_d ? latfft::fft_2d_twiddle_table_length(s.n1, n2)
+                                              : latfft::fft_twiddle_table_length(n2))),
                       0.0);
         run();  // builds the table: timing starts with it in place
     }
-    void load(const std::vector<double>& input) override { std::copy(input.begin(), input.end(), data_.begin()); }
+    void load(const std::vector<double>& input) override
+    {
+        std::copy(input.begin(), input.end(), data_.begin());
+    }
     void run() override
     {
         const int n2 = 2 * s_.points;
@@ -80,9 +88,11 @@ public:
                 latfft::complex_fft(n2, -1, data_.data(), iw_.data(), table_.data());
             }
         } else if (s_.two_d) {
-            latfft::fft_detail::complex_fft_2d_on(path_, s_.n1, n2, -1, rows_.data(), iw_.data(), table_.data());
+            latfft::fft_detail::complex_fft_2d_on(path_, s_.n1, n2, -1, rows_.data(), iw_.data(),
+                                                  table_.data());
         } else {
-            latfft::fft_detail::complex_fft_on(path_, n2, -1, data_.data(), iw_.data(), table_.data());
+            latfft::fft_detail::complex_fft_on(path_, n2, -1, data_.data(), iw_.data(),
+                                               table_.data());
         }
     }
     std::vector<double> output() override { return data_; }
@@ -115,7 +125,8 @@ public:
         const auto start = std::chrono::steady_clock::now();
         plan_ = s.two_d ? fftw_plan_dft_2d(s.n1, s.points, data_, data_, FFTW_FORWARD, flags)
                         : fftw_plan_dft_1d(s.points, data_, data_, FFTW_FORWARD, flags);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         planning_seconds = first_planning_seconds(s, flags, seconds);
     }
     ~Fftw() override
@@ -145,7 +156,10 @@ private:
 class GslRadix2 final : public Engine {
 public:
     explicit GslRadix2(Shape s) : s_(s), data_(2 * s.total()) {}
-    void load(const std::vector<double>& input) override { std::copy(input.begin(), input.end(), data_.begin()); }
+    void load(const std::vector<double>& input) override
+    {
+        std::copy(input.begin(), input.end(), data_.begin());
+    }
     void run() override
     {
         const auto p = static_cast<std::size_t>(s_.points);
@@ -181,10 +195,14 @@ public:
         gsl_fft_complex_wavetable_free(table_);
         gsl_fft_complex_workspace_free(work_);
     }
-    void load(const std::vector<double>& input) override { std::copy(input.begin(), input.end(), data_.begin()); }
+    void load(const std::vector<double>& input) override
+    {
+        std::copy(input.begin(), input.end(), data_.begin());
+    }
     void run() override
     {
-        gsl_fft_complex_forward(data_.data(), 1, static_cast<std::size_t>(s_.points), table_, work_);
+        gsl_fft_complex_forward(data_.data(), 1, static_cast<std::size_t>(s_.points), table_,
+                                work_);
     }
     std::vector<double> output() override { return data_; }
 
@@ -244,7 +262,8 @@ std::vector<double> random_input(std::size_t doubles)
 }
 
 // ||got - fftw|| <= 8 eps log2(N) ||fftw||, with FFTW_ESTIMATE out of place.
-bool agrees_with_fftw(Shape s, const std::vector<double>& input, const std::vector<double>& got, double& ratio)
+bool agrees_with_fftw(Shape s, const std::vector<double>& input, const std::vector<double>& got,
+                      double& ratio)
 {
     std::vector<double> in = input;
     std::vector<double> out(in.size());
@@ -259,7 +278,8 @@ bool agrees_with_fftw(Shape s, const std::vector<double>& input, const std::vect
         err += (got[i] - out[i]) * (got[i] - out[i]);
         norm += out[i] * out[i];
     }
-    const double bound = 8 * std::numeric_limits<double>::epsilon() * std::log2(static_cast<double>(s.total())) * std::sqrt(norm);
+    const double bound = 8 * std::numeric_limits<double>::epsilon() *
+                         std::log2(static_cast<double>(s.total())) * std::sqrt(norm);
     ratio = std::sqrt(err) / bound;
     return std::sqrt(err) <= bound;
 }
@@ -274,7 +294,8 @@ void run_benchmark(benchmark::State& state, const Factory& make, Shape s)
     engine->run();
     double ratio = 0;
     if (!agrees_with_fftw(s, input, engine->output(), ratio)) {
-        state.SkipWithError(("result differs from FFTW's: error " + std::to_string(ratio) + " x bound").c_str());
+        state.SkipWithError(
+            ("result differs from FFTW's: error " + std::to_string(ratio) + " x bound").c_str());
         return;
     }
     engine->load(input);
@@ -294,7 +315,8 @@ void run_benchmark(benchmark::State& state, const Factory& make, Shape s)
     }
     const std::uint64_t heap_in_loop = latfft::bench::heap_requests() - heap_before;
     const double flops = 5.0 * static_cast<double>(s.total()) * log2n;
-    state.counters["GFlops"] = benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["GFlops"] =
+        benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["heap_requests"] = static_cast<double>(heap_in_loop);
     state.counters["points"] = static_cast<double>(s.total());
     if (engine->planning_seconds > 0) {
@@ -306,7 +328,9 @@ void register_all()
 {
     std::vector<std::pair<std::string, Factory>> one_d, two_d;
     const auto add_ours = [&](std::vector<std::pair<std::string, Factory>>& list) {
-        list.emplace_back("latfft", [](Shape s) { return std::make_unique<Latfft>(s, FftPath::reference, true); });
+        list.emplace_back("latfft", [](Shape s) {
+            return std::make_unique<Latfft>(s, FftPath::reference, true);
+        });
         for (const FftPath p : latfft::fft_detail::all_paths) {
             if (latfft::fft_detail::path_available(p)) {
                 list.emplace_back(std::string("latfft_") + latfft::fft_detail::path_name(p),
@@ -315,8 +339,10 @@ void register_all()
         }
     };
     const auto add_fftw = [&](std::vector<std::pair<std::string, Factory>>& list) {
-        list.emplace_back("fftw_estimate", [](Shape s) { return std::make_unique<Fftw>(s, FFTW_ESTIMATE); });
-        list.emplace_back("fftw_measure", [](Shape s) { return std::make_unique<Fftw>(s, FFTW_MEASURE); });
+        list.emplace_back("fftw_estimate",
+                          [](Shape s) { return std::make_unique<Fftw>(s, FFTW_ESTIMATE); });
+        list.emplace_back("fftw_measure",
+                          [](Shape s) { return std::make_unique<Fftw>(s, FFTW_MEASURE); });
     };
     add_ours(one_d);
     add_fftw(one_d);
@@ -330,15 +356,17 @@ void register_all()
     for (int log2n = 3; log2n <= 22; ++log2n) {
         const Shape s{1, 1 << log2n, false};
         for (const auto& [name, make] : one_d) {
-            benchmark::RegisterBenchmark(("fft1d/" + name + "/" + std::to_string(log2n)).c_str(),
-                                         [make = make, s](benchmark::State& st) { run_benchmark(st, make, s); });
+            benchmark::RegisterBenchmark(
+                ("fft1d/" + name + "/" + std::to_string(log2n)).c_str(),
+                [make = make, s](benchmark::State& st) { run_benchmark(st, make, s); });
         }
     }
     for (int n = 4; n <= 2048; n *= 2) {
         const Shape s{n, n, true};
         for (const auto& [name, make] : two_d) {
-            benchmark::RegisterBenchmark(("fft2d/" + name + "/" + std::to_string(n)).c_str(),
-                                         [make = make, s](benchmark::State& st) { run_benchmark(st, make, s); });
+            benchmark::RegisterBenchmark(
+                ("fft2d/" + name + "/" + std::to_string(n)).c_str(),
+                [make = make, s](benchmark::State& st) { run_benchmark(st, make, s); });
         }
     }
 }

@@ -36,10 +36,7 @@ void* memalign(std::size_t alignment, std::size_t size)
     requests.fetch_add(1, std::memory_order_relaxed);
     return __libc_memalign(alignment, size);
 }
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    return memalign(alignment, size);
-}
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
 int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 {
     void* block = memalign(alignment, size);

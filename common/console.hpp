@@ -9,7 +9,7 @@
 
 #include <iosfwd>
 
-#include "common/complex.hpp"
+#include "complex.hpp"
 
 namespace latfft {
 

@@ -66,7 +66,8 @@ bool path_available(FftPath path)
 #if LATFFT_HAVE_X86_PATHS
     case FftPath::sse2: return __builtin_cpu_supports("sse2");
     case FftPath::avx2: return __builtin_cpu_supports("avx2");
-    case FftPath::avx512: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
+    case FftPath::avx512:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
 #else
     default: return false;
 #endif
@@ -91,15 +92,13 @@ void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work
     }
 }
 
-void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a,
-                       int* int_work, double* twiddle_table)
+void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a, int* int_work,
+                       double* twiddle_table)
 {
     switch (path) {
 #if LATFFT_HAVE_X86_PATHS
-    case FftPath::sse2:
-        return sse2::complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
-    case FftPath::avx2:
-        return avx2::complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
+    case FftPath::sse2: return sse2::complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
+    case FftPath::avx2: return avx2::complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
     case FftPath::avx512:
         return avx512::complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
 #endif
@@ -111,8 +110,7 @@ void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* cons
 
 void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
 {
-    fft_detail::complex_fft_on(fft_detail::active_path(), n, direction, a, int_work,
-                               twiddle_table);
+    fft_detail::complex_fft_on(fft_detail::active_path(), n, direction, a, int_work, twiddle_table);
 }
 
 void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,

@@ -1,7 +1,8 @@
 // The avx2 path of the engine. Compiled for that instruction set and entered
 // only when the running CPU supports it.
 #include "fft/x86_vectors_detail.hpp"
-// (after the vector types it is instantiated with)
+
+// After the vector types it is instantiated with.
 #include "fft/wide_engine_detail.hpp"
 
 namespace latfft::fft_detail::avx2 {

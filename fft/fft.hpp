@@ -71,10 +71,7 @@ constexpr int twiddle_table_length_for_points(long long points)
 }  // namespace fft_detail
 
 // Minimum length of int_work, in ints, for complex_fft of n doubles.
-constexpr int fft_int_work_length(int n)
-{
-    return fft_detail::int_work_length_for_points(n / 2);
-}
+constexpr int fft_int_work_length(int n) { return fft_detail::int_work_length_for_points(n / 2); }
 
 // Minimum length of twiddle_table, in doubles, for complex_fft of n doubles
 // (0 for n <= 8: such transforms use no twiddle factor).

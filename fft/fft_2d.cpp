@@ -36,7 +36,8 @@ void row_passes(int n1, int n2, double* const* a, const double* T)
 }
 
 template <bool Negative, Group G>
-void column_group(int n2, int first_row, int l, double* const* a, const Twiddles<double>& w, double c)
+void column_group(int n2, int first_row, int l, double* const* a, const Twiddles<double>& w,
+                  double c)
 {
     for (int j = first_row; j < first_row + l; ++j) {
         double* r0 = a[j];
@@ -105,8 +106,7 @@ void row_butterfly_passes_negative(int n1, int n2, double* const* a, const doubl
     row_passes<true>(n1, n2, a, twiddle_table);
 }
 
-void column_butterfly_passes_negative(int n1, int n2, double* const* a,
-                                      const double* twiddle_table)
+void column_butterfly_passes_negative(int n1, int n2, double* const* a, const double* twiddle_table)
 {
     column_passes<true>(n1, n2, a, twiddle_table);
 }

@@ -42,8 +42,7 @@ void row_order_offsets(int n1, int* offsets);
 // Stages along every row and across the rows, for direction >= 0 and < 0.
 void row_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table);
 void column_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table);
-void row_butterfly_passes_negative(int n1, int n2, double* const* a,
-                                   const double* twiddle_table);
+void row_butterfly_passes_negative(int n1, int n2, double* const* a, const double* twiddle_table);
 void column_butterfly_passes_negative(int n1, int n2, double* const* a,
                                       const double* twiddle_table);
 

@@ -33,8 +33,8 @@ void force_path(FftPath path);
 // The entry points of one path.
 void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work,
                     double* twiddle_table);
-void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a,
-                       int* int_work, double* twiddle_table);
+void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a, int* int_work,
+                       double* twiddle_table);
 
 // Forces a path for the lifetime of the object, then restores the previous one.
 class ScopedPath {

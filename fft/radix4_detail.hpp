@@ -67,8 +67,8 @@ inline Twiddles<double> group_twiddles(int g, const double* T)
 }
 
 template <bool Negative, Group G, typename T>
-inline void butterfly(Point<T>& A0, Point<T>& A1, Point<T>& A2, Point<T>& A3,
-                      const Twiddles<T>& w, T c)
+inline void butterfly(Point<T>& A0, Point<T>& A1, Point<T>& A2, Point<T>& A3, const Twiddles<T>& w,
+                      T c)
 {
     const T x0r = A0.r + A1.r;
     const T x0i = A0.i + A1.i;
@@ -189,8 +189,8 @@ inline void store_point(double* p, const Point<double>& z)
 
 // One butterfly on the points at A0..A3.
 template <bool Negative, Group G>
-inline void butterfly_at(double* A0, double* A1, double* A2, double* A3,
-                         const Twiddles<double>& w, double c)
+inline void butterfly_at(double* A0, double* A1, double* A2, double* A3, const Twiddles<double>& w,
+                         double c)
 {
     Point<double> p0 = load_point(A0), p1 = load_point(A1), p2 = load_point(A2),
                   p3 = load_point(A3);

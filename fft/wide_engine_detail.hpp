@@ -351,11 +351,10 @@ void column_groups(double* const* a, int p0, int p1, int l, int g0, int g1, cons
         if (g == 0) {
             column_group<V, Negative, Group::first>(a, p0, p1, 0, l, Twiddles<double>{}, 0.0);
         } else if (g == 1) {
-            column_group<V, Negative, Group::second>(a, p0, p1, 4 * l, l, Twiddles<double>{},
-                                                     T[2]);
+            column_group<V, Negative, Group::second>(a, p0, p1, 4 * l, l, Twiddles<double>{}, T[2]);
         } else {
-            column_group<V, Negative, Group::general>(a, p0, p1, 4 * l * g, l,
-                                                      group_twiddles(g, T), T[2]);
+            column_group<V, Negative, Group::general>(a, p0, p1, 4 * l * g, l, group_twiddles(g, T),
+                                                      T[2]);
         }
     }
 }
@@ -364,8 +363,7 @@ void column_groups(double* const* a, int p0, int p1, int l, int g0, int g1, cons
 // [p0, p1), depth first beyond a cache-sized block, as for one-dimensional
 // runs.
 template <class V, bool Negative>
-void column_stages_depth_first(double* const* a, int p0, int p1, int off, int size,
-                               const double* T)
+void column_stages_depth_first(double* const* a, int p0, int p1, int off, int size, const double* T)
 {
     if (size < 4) {
         return;

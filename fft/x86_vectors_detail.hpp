@@ -116,8 +116,8 @@ struct V8 {
     friend V8 operator*(V8 a, V8 b) { return {_mm512_mul_pd(a.v, b.v)}; }
     friend V8 operator-(V8 a)
     {
-        return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a.v),
-                                                     _mm512_set1_epi64(INT64_MIN)))};
+        return {_mm512_castsi512_pd(
+            _mm512_xor_si512(_mm512_castpd_si512(a.v), _mm512_set1_epi64(INT64_MIN)))};
     }
 
     // Lanes (0, 4, 1, 5, 2, 6, 3, 7).

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 
 #include "alloc/alloc.hpp"
 #include "common/console.hpp"
@@ -22,10 +22,7 @@ void check_direction(int direction)
 
 }  // namespace
 
-Complex interleaved_to_complex(double re, double im)
-{
-    return real_plus(re, imaginary_unit * im);
-}
+Complex interleaved_to_complex(double re, double im) { return real_plus(re, imaginary_unit * im); }
 
 void transform_vector8(Complex* values, int direction)
 {

@@ -31,15 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (int c = 0; c < count; ++c) {
         const std::uint8_t shape = in.byte();
         const std::uint8_t flags = in.byte();
-        const int log_rows = shape % 13;                    // n1 up to 4096
+        const int log_rows = shape % 13;                        // n1 up to 4096
         const int log_points = (shape / 13) % (13 - log_rows);  // n1 * points <= 4096
         Call call{1 << log_rows, 2 << log_points, static_cast<int>(in.u32()), (flags & 1) != 0,
                   (flags & 2) == 0};
         if ((flags & 4) != 0) {
             call.n1 = 0;  // a one-dimensional call on the same work arrays
         }
-        const int need_iw = call.n1 == 0 ? fft_int_work_length(call.n2)
-                                         : fft_2d_int_work_length(call.n1, call.n2);
+        const int need_iw =
+            call.n1 == 0 ? fft_int_work_length(call.n2) : fft_2d_int_work_length(call.n1, call.n2);
         const int need_table = call.n1 == 0 ? fft_twiddle_table_length(call.n2)
                                             : fft_2d_twiddle_table_length(call.n1, call.n2);
         iw_len = need_iw > iw_len ? need_iw : iw_len;
@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             if (call.n1 > 0) {
                 // Fresh arrays of exactly this shape's lengths.
                 auto fresh_iw = exact_block<int>(fft_2d_int_work_length(call.n1, call.n2));
-                auto fresh_table = exact_block<double>(fft_2d_twiddle_table_length(call.n1, call.n2));
+                auto fresh_table =
+                    exact_block<double>(fft_2d_twiddle_table_length(call.n1, call.n2));
                 fresh_iw[0] = 0;
                 auto b = exact_block<double>(total, input.data());
                 std::vector<double*> b_rows;

@@ -9,26 +9,26 @@
 // that is not finite (the parts follow std::complex division).
 #pragma once
 
-#include "common/complex.hpp"
+#include "../common/complex.hpp"
 
 namespace latfft {
 
 // Model constants.
 inline constexpr double pi = 3.141592653589793;
 inline constexpr double lattice_spacing = 1.0;
-inline constexpr double hopping = 2.0;             // t
+inline constexpr double hopping = 2.0;  // t
 inline constexpr double band_offset = 5.0;
 inline constexpr double chemical_potential = 1.0;  // subtracted after band_offset is added
 inline constexpr double temperature = 10.0;
 inline constexpr double boltzmann_constant = 1.0;
-inline constexpr double coupling = 3.0;            // U of the RPA denominators
-inline constexpr int grid_side = 10;               // grid momenta per axis
+inline constexpr double coupling = 3.0;              // U of the RPA denominators
+inline constexpr int grid_side = 10;                 // grid momenta per axis
 inline constexpr double grid_normalisation = 100.0;  // divisor of the grid sum
 
 // Derived constants, in double arithmetic (evaluated at compile time, which
 // rounds each of these operations exactly as at run time).
 inline constexpr double inverse_temperature = 1.0 / (boltzmann_constant * temperature);  // beta
-inline constexpr double grid_step = (2.0 * pi) / (10.0 * lattice_spacing);             // dk
+inline constexpr double grid_step = (2.0 * pi) / (10.0 * lattice_spacing);               // dk
 
 // eps(kx, ky) = ((cos ky + cos kx) * 2t + band_offset) - chemical_potential,
 // that is 4 (cos kx + cos ky) + 4: from -4 at (pi, pi) up to 12 at (0, 0).

@@ -61,7 +61,8 @@ TEST(Allocators, MatrixRowsChainOverOneBlockAndReleaseElementsFirst)
 {
     clear_heap_events();
     double** m = create_double_matrix(4, 8);
-    EXPECT_EQ(request_sizes(), (std::vector<std::size_t>{4 * sizeof(double*), 32 * sizeof(double)}));
+    EXPECT_EQ(request_sizes(),
+              (std::vector<std::size_t>{4 * sizeof(double*), 32 * sizeof(double)}));
     EXPECT_EQ(heap_events()[0].block, m);
     EXPECT_EQ(heap_events()[1].block, m[0]);
     for (int i = 0; i < 4; ++i) {
@@ -84,8 +85,8 @@ TEST(Allocators, TensorTablesChainOverOneBlockAndReleaseInnermostFirst)
 {
     clear_heap_events();
     int*** t = create_int_tensor(2, 3, 4);
-    EXPECT_EQ(request_sizes(), (std::vector<std::size_t>{2 * sizeof(int**), 6 * sizeof(int*),
-                                                         24 * sizeof(int)}));
+    EXPECT_EQ(request_sizes(),
+              (std::vector<std::size_t>{2 * sizeof(int**), 6 * sizeof(int*), 24 * sizeof(int)}));
     EXPECT_EQ(t[1], t[0] + 3);
     for (int r = 0; r < 6; ++r) {
         EXPECT_EQ(t[0][r], t[0][0] + 4 * r) << "row table entry " << r;
@@ -181,16 +182,24 @@ TEST(AllocatorFailure, SizesOutsideTheContractAreRefusedBeforeAnyRequest)
         {"vector of 0", [] { return static_cast<const void*>(create_double_vector(0)); }},
         {"vector of -1", [] { return static_cast<const void*>(create_int_vector(-1)); }},
         {"matrix with 0 columns", [] { return static_cast<const void*>(create_int_matrix(3, 0)); }},
-        {"matrix with -2 rows", [] { return static_cast<const void*>(create_double_matrix(-2, 4)); }},
-        {"tensor with 0 planes", [] { return static_cast<const void*>(create_int_tensor(0, 2, 2)); }},
+        {"matrix with -2 rows",
+         [] { return static_cast<const void*>(create_double_matrix(-2, 4)); }},
+        {"tensor with 0 planes",
+         [] { return static_cast<const void*>(create_int_tensor(0, 2, 2)); }},
         // Byte sizes past INT_MAX although the element count fits.
-        {"int vector of 2^29 + 1", [] { return static_cast<const void*>(create_int_vector((1 << 29) + 1)); }},
-        {"double vector of INT_MAX", [] { return static_cast<const void*>(create_double_vector(INT_MAX)); }},
+        {"int vector of 2^29 + 1",
+         [] { return static_cast<const void*>(create_int_vector((1 << 29) + 1)); }},
+        {"double vector of INT_MAX",
+         [] { return static_cast<const void*>(create_double_vector(INT_MAX)); }},
         // Products that would wrap a 32-bit int into a small positive size.
-        {"int matrix 65536 x 65537", [] { return static_cast<const void*>(create_int_matrix(65536, 65537)); }},
-        {"double matrix 2^16 x 2^16", [] { return static_cast<const void*>(create_double_matrix(1 << 16, 1 << 16)); }},
-        {"int tensor 2^11 cubed", [] { return static_cast<const void*>(create_int_tensor(1 << 11, 1 << 11, 1 << 11)); }},
-        {"double tensor 1 x 2^28 x 1 (row table too large)", [] { return static_cast<const void*>(create_double_tensor(1, 1 << 28, 1)); }},
+        {"int matrix 65536 x 65537",
+         [] { return static_cast<const void*>(create_int_matrix(65536, 65537)); }},
+        {"double matrix 2^16 x 2^16",
+         [] { return static_cast<const void*>(create_double_matrix(1 << 16, 1 << 16)); }},
+        {"int tensor 2^11 cubed",
+         [] { return static_cast<const void*>(create_int_tensor(1 << 11, 1 << 11, 1 << 11)); }},
+        {"double tensor 1 x 2^28 x 1 (row table too large)",
+         [] { return static_cast<const void*>(create_double_tensor(1, 1 << 28, 1)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

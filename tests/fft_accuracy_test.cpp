@@ -56,7 +56,7 @@ std::vector<LongComplex> direct_dft(const std::vector<double>& data, int n1, int
     for (std::size_t k = 0; k < x.size(); ++k) {
         x[k] = {data[2 * k], data[2 * k + 1]};
     }
-    x = dft_axis(x, points, 1, n1, points, direction);  // along rows
+    x = dft_axis(x, points, 1, n1, points, direction);     // along rows
     return dft_axis(x, n1, points, points, 1, direction);  // across rows
 }
 
@@ -77,7 +77,8 @@ TEST(FftAccuracy, OneDimensionalMatchesDirectDftAtEveryLength)
 {
     for (int n = 4; n <= 16384; n *= 2) {
         for (const int direction : {1, -1}) {
-            std::vector<double> a = generate(static_cast<std::size_t>(n), 100U + static_cast<unsigned>(n), Kind::rand);
+            std::vector<double> a =
+                generate(static_cast<std::size_t>(n), 100U + static_cast<unsigned>(n), Kind::rand);
             const std::vector<LongComplex> exact = direct_dft(a, 1, n / 2, direction);
             Work w(fft_int_work_length(n), fft_twiddle_table_length(n));
             complex_fft(n, direction, a.data(), w.int_work.data(), w.table.data());
@@ -102,7 +103,9 @@ TEST(FftAccuracy, TwoDimensionalMatchesDirectDftForEveryShapeUpTo32x32)
             const int n2 = 2 * points;
             for (const int direction : {1, -1}) {
                 const auto count = static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2);
-                Matrix m(n1, n2, generate(count, 7U * static_cast<unsigned>(n1) + static_cast<unsigned>(n2), Kind::rand));
+                Matrix m(n1, n2,
+                         generate(count, 7U * static_cast<unsigned>(n1) + static_cast<unsigned>(n2),
+                                  Kind::rand));
                 const std::vector<LongComplex> exact = direct_dft(m.data, n1, points, direction);
                 Work w(fft_2d_int_work_length(n1, n2), fft_2d_twiddle_table_length(n1, n2));
                 complex_fft_2d(n1, n2, direction, m.rows.data(), w.int_work.data(), w.table.data());
@@ -144,7 +147,8 @@ std::vector<double> run_1d(int n, int direction, Kind kind, Work& w)
 
 std::vector<double> run_2d(int n1, int n2, int direction, Kind kind, Work& w)
 {
-    Matrix m(n1, n2, generate(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2), 3, kind));
+    Matrix m(n1, n2,
+             generate(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2), 3, kind));
     complex_fft_2d(n1, n2, direction, m.rows.data(), w.int_work.data(), w.table.data());
     return std::move(m.data);
 }
@@ -176,7 +180,8 @@ TEST(FftTableReuse, TwoDimensionalAfter64x256)
     for (const auto& s : shapes) {
         for (const int direction : {1, -1}) {
             for (const Kind kind : {Kind::rand, Kind::zr}) {
-                Work fresh(fft_2d_int_work_length(s[0], s[1]), fft_2d_twiddle_table_length(s[0], s[1]));
+                Work fresh(fft_2d_int_work_length(s[0], s[1]),
+                           fft_2d_twiddle_table_length(s[0], s[1]));
                 EXPECT_TRUE(same_bits(run_2d(s[0], s[1], direction, kind, shared),
                                       run_2d(s[0], s[1], direction, kind, fresh)))
                     << s[0] << " x " << s[1] << ", direction " << direction;

@@ -33,9 +33,9 @@ inline std::string path_test_name(const ::testing::TestParamInfo<FftPath>& info)
     return fft_detail::path_name(info.param);
 }
 
-#define LATFFT_INSTANTIATE_PATHS(suite)                                                           \
-    INSTANTIATE_TEST_SUITE_P(Paths, suite,                                                        \
-                             ::testing::Values(FftPath::sse2, FftPath::avx2, FftPath::avx512),    \
+#define LATFFT_INSTANTIATE_PATHS(suite)                                                            \
+    INSTANTIATE_TEST_SUITE_P(Paths, suite,                                                         \
+                             ::testing::Values(FftPath::sse2, FftPath::avx2, FftPath::avx512),     \
                              path_test_name)
 
 struct PathRun {
@@ -73,7 +73,8 @@ inline void expect_path_matches_reference(FftPath path, int n1, int n2, bool two
         for (const int direction : {1, -1}) {
             SCOPED_TRACE(::testing::Message()
                          << (two_d ? "2D " : "1D ") << n1 << " x " << n2 << " doubles, direction "
-                         << direction << (kind == Kind::zr ? ", -1/-0/+0/+1 input" : ", random input"));
+                         << direction
+                         << (kind == Kind::zr ? ", -1/-0/+0/+1 input" : ", random input"));
             Work w_ref = fresh();
             Work w_path = fresh();
             const PathRun want = run_on(FftPath::reference, n1, n2, two_d, direction, input, w_ref);

@@ -32,7 +32,10 @@ TEST_P(FftPathBits, SpecialValuesPropagateAsInTheReference)
     const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
                                std::numeric_limits<double>::infinity(),
                                -std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::denorm_min(), -0.0, 0.0, 1e308};
+                               std::numeric_limits<double>::denorm_min(),
+                               -0.0,
+                               0.0,
+                               1e308};
     for (const int n : {64, 1024, 8192}) {
         std::vector<double> input = generate(static_cast<std::size_t>(n), 9, Kind::rand);
         for (std::size_t i = 0; i < input.size(); i += 37) {
@@ -45,7 +48,8 @@ TEST_P(FftPathBits, SpecialValuesPropagateAsInTheReference)
             const PathRun got = run_on(GetParam(), 1, n, false, direction, input, w2);
             EXPECT_TRUE(same_bits(got.data, want.data, true))
                 << "n = " << n << ", direction " << direction;
-            const PathRun want2 = run_on(FftPath::reference, 16, n / 16, true, direction, input, w3);
+            const PathRun want2 =
+                run_on(FftPath::reference, 16, n / 16, true, direction, input, w3);
             const PathRun got2 = run_on(GetParam(), 16, n / 16, true, direction, input, w4);
             EXPECT_TRUE(same_bits(got2.data, want2.data, true)) << "16 x " << n / 16;
         }

@@ -25,9 +25,10 @@ TEST(FftLengths, OneDimensionalTable)
     struct Row {
         int n, ints, doubles;
     };
-    const Row rows[] = {{2, 2, 0},       {4, 2, 0},       {8, 4, 0},        {16, 4, 4},
-                        {32, 6, 8},      {64, 6, 16},     {128, 10, 32},    {256, 10, 64},
-                        {512, 18, 128},  {1024, 18, 256}, {2048, 34, 512},  {4096, 34, 1024},
+    const Row rows[] = {{2, 2, 0},        {4, 2, 0},         {8, 4, 0},
+                        {16, 4, 4},       {32, 6, 8},        {64, 6, 16},
+                        {128, 10, 32},    {256, 10, 64},     {512, 18, 128},
+                        {1024, 18, 256},  {2048, 34, 512},   {4096, 34, 1024},
                         {8192, 66, 2048}, {16384, 66, 4096}, {1 << 24, 2 + 2048, 1 << 22}};
     for (const Row& r : rows) {
         EXPECT_EQ(fft_int_work_length(r.n), r.ints) << "n = " << r.n;
@@ -41,9 +42,9 @@ TEST(FftLengths, TwoDimensionalTable)
     struct Row {
         int x, ints, doubles;  // x = max(n1, n2/2) points
     };
-    const Row rows[] = {{1, 2, 0},      {2, 2, 0},      {4, 4, 0},       {8, 4, 4},
-                        {16, 6, 8},     {32, 6, 16},    {64, 10, 32},    {128, 10, 64},
-                        {256, 18, 128}, {512, 18, 256}, {1024, 34, 512}, {2048, 34, 1024},
+    const Row rows[] = {{1, 2, 0},        {2, 2, 0},       {4, 4, 0},       {8, 4, 4},
+                        {16, 6, 8},       {32, 6, 16},     {64, 10, 32},    {128, 10, 64},
+                        {256, 18, 128},   {512, 18, 256},  {1024, 34, 512}, {2048, 34, 1024},
                         {4096, 66, 2048}, {8192, 66, 4096}};
     for (const Row& r : rows) {
         // The longer dimension decides, whichever it is.
@@ -104,7 +105,7 @@ TEST(MakeTwiddles, SixteenIsInBitReversedOrderWithMirroredEntries)
         EXPECT_NEAR(w[2 * q + 1], static_cast<double>(std::sin(angle)), 2e-16) << "entry " << q;
     }
     // An entry above 45 degrees is the (sine, cosine) of its mirror, bit for bit.
-    EXPECT_TRUE(same_bits({w[6], w[7]}, {w[5], w[4]}));     // 67.5 vs 22.5
+    EXPECT_TRUE(same_bits({w[6], w[7]}, {w[5], w[4]}));      // 67.5 vs 22.5
     EXPECT_TRUE(same_bits({w[10], w[11]}, {w[13], w[12]}));  // 56.25 vs 33.75
     EXPECT_TRUE(same_bits({w[14], w[15]}, {w[9], w[8]}));    // 78.75 vs 11.25
     // The first half is the nt = 8 table.
@@ -202,29 +203,17 @@ TEST(ComplexFft, SixteenDoublesForwardAndBackToTheBit)
 {
     Fft1 f(points_3_and_4());
     f.run(+1);
-    const std::vector<double> forward = {2,
-                                         0,
-                                         -1.7071067811865475,
-                                         0.7071067811865476,
-                                         1,
-                                         -1,
-                                         -0.2928932188134524,
-                                         0.7071067811865476,
-                                         0,
-                                         0,
-                                         -0.2928932188134524,
-                                         -0.7071067811865476,
-                                         1,
-                                         1,
-                                         -1.7071067811865475,
-                                         -0.7071067811865476};
+    const std::vector<double> forward = {2, 0,  -1.7071067811865475, 0.7071067811865476,
+                                         1, -1, -0.2928932188134524, 0.7071067811865476,
+                                         0, 0,  -0.2928932188134524, -0.7071067811865476,
+                                         1, 1,  -1.7071067811865475, -0.7071067811865476};
     EXPECT_TRUE(same_bits(f.a, forward));
     EXPECT_EQ(f.w.int_work[0], 4);
 
     // Back with -1, on the same arrays and on fresh ones: 8 times the input,
     // with the residues and negative zeros this operation order leaves.
-    const std::vector<double> back = {0, -0.0, 3.1401849173675503e-16, -0.0, 0, 0, 8, -0.0,
-                                      8, 0,    -3.1401849173675503e-16, 0,   0, 0, 0, 0};
+    const std::vector<double> back = {0, -0.0, 3.1401849173675503e-16,  -0.0, 0, 0, 8, -0.0,
+                                      8, 0,    -3.1401849173675503e-16, 0,    0, 0, 0, 0};
     f.run(-1);
     EXPECT_TRUE(same_bits(f.a, back));
     Fft1 fresh(forward);
@@ -236,8 +225,8 @@ TEST(ComplexFft, ImpulseAtPointOneGivesExactRootsOfUnity)
 {
     std::vector<double> impulse(16, 0.0);
     impulse[2] = 1.0;
-    const std::vector<double> roots = {1, 0, c45, c45, 0, 1, -c45, c45,
-                                       -1, 0, -c45, -c45, 0, -1, c45, -c45};
+    const std::vector<double> roots = {1,  0, c45,  c45,  0, 1,  -c45, c45,
+                                       -1, 0, -c45, -c45, 0, -1, c45,  -c45};
     Fft1 plus(impulse);
     plus.run(+1);
     EXPECT_TRUE(same_values(plus.a, roots));
@@ -368,13 +357,12 @@ TEST(ComplexFft2d, SingleRowOrColumnAgreesWithTheOneDimensionalTransform)
                                wr.table.data());
 
                 Matrix column(points, 2, input);
-                Work wc(fft_2d_int_work_length(points, 2),
-                        fft_2d_twiddle_table_length(points, 2));
+                Work wc(fft_2d_int_work_length(points, 2), fft_2d_twiddle_table_length(points, 2));
                 complex_fft_2d(points, 2, direction, column.rows.data(), wc.int_work.data(),
                                wc.table.data());
 
-                SCOPED_TRACE(::testing::Message() << points << " points, direction "
-                                                  << direction << (kind == Kind::zr ? ", zr" : ""));
+                SCOPED_TRACE(::testing::Message() << points << " points, direction " << direction
+                                                  << (kind == Kind::zr ? ", zr" : ""));
                 if (direction > 0) {
                     EXPECT_TRUE(same_bits(row.data, one.a));
                 } else {

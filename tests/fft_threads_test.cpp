@@ -16,8 +16,8 @@ struct Job {
     int direction;
 };
 
-const Job jobs[] = {{0, 4096, 1}, {16, 64, -1}, {0, 64, -1}, {32, 256, 1},
-                    {0, 16384, -1}, {4, 8, 1},  {64, 32, -1}, {0, 1024, 1}};
+const Job jobs[] = {{0, 4096, 1},   {16, 64, -1}, {0, 64, -1},  {32, 256, 1},
+                    {0, 16384, -1}, {4, 8, 1},    {64, 32, -1}, {0, 1024, 1}};
 
 // Runs the jobs in order on one pair of work arrays (sized for all of them)
 // and returns every result.

@@ -39,8 +39,9 @@ TEST(InterleavedToComplex, NegativeZeroImaginaryPartsBecomePositive)
     struct Case {
         double re, im, want_re, want_im;
     };
-    const Case cases[] = {{1.5, -0.0, 1.5, 0.0},  {-0.0, -0.0, -0.0, 0.0}, {-0.0, 0.0, 0.0, 0.0},
-                          {-0.0, -2.0, -0.0, -2.0}, {0.0, -0.0, 0.0, 0.0},  {-3.0, 2.5, -3.0, 2.5}};
+    const Case cases[] = {{1.5, -0.0, 1.5, 0.0}, {-0.0, -0.0, -0.0, 0.0},
+                          {-0.0, 0.0, 0.0, 0.0}, {-0.0, -2.0, -0.0, -2.0},
+                          {0.0, -0.0, 0.0, 0.0}, {-3.0, 2.5, -3.0, 2.5}};
     for (const Case& c : cases) {
         const Complex z = interleaved_to_complex(c.re, c.im);
         EXPECT_TRUE(same_bits({z.real(), z.imag()}, {c.want_re, c.want_im}))
@@ -56,9 +57,9 @@ TEST(TransformVector8, ForwardThenBack)
     v[3] = v[4] = Complex(1.0, 0.0);
     EXPECT_EQ(captured_stdout([&] { transform_vector8(v, 1); }), "");
     const double c = 0.7071067811865476;
-    EXPECT_TRUE(same_bits(parts(v, 8),
-                          {2, 0, -1.7071067811865475, c, 1, -1, -0.2928932188134524, c, 0, 0,
-                           -0.2928932188134524, -c, 1, 1, -1.7071067811865475, -c}));
+    EXPECT_TRUE(
+        same_bits(parts(v, 8), {2, 0, -1.7071067811865475, c, 1, -1, -0.2928932188134524, c, 0, 0,
+                                -0.2928932188134524, -c, 1, 1, -1.7071067811865475, -c}));
     transform_vector8(v, -1);
     // The engine leaves -0 in several imaginary parts; none is written back.
     EXPECT_TRUE(same_bits(parts(v, 8), {0, 0, 3.925231146709438e-17, 0, 0, 0, 1, 0, 1, 0,
@@ -121,11 +122,10 @@ TEST(FftdemoProgram, PrintsExactlyItsFourLines)
     const ChildResult r = run_program(LATFFT_FFTDEMO_PATH);
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "(1,0) (0,1) (-1,0) (0,-1)\n"
-              "(0,0) (1,0) (0,0) (0,0)\n"
-              "(2,0) (-1.70711,0.707107) (1,-1) (-0.292893,0.707107)\n"
-              "(0,0) (3.92523e-17,0) (0,0) (1,0)\n");
+    EXPECT_EQ(r.out, "(1,0) (0,1) (-1,0) (0,-1)\n"
+                     "(0,0) (1,0) (0,0) (0,0)\n"
+                     "(2,0) (-1.70711,0.707107) (1,-1) (-0.292893,0.707107)\n"
+                     "(0,0) (3.92523e-17,0) (0,0) (1,0)\n");
     EXPECT_EQ(r.err, "");
 }
 

@@ -87,8 +87,8 @@ TEST(Susceptibility, KnownValuesOfTheBareAndDressedForms)
          "0.00132574"},
         {"q = (3dk, 2dk), z = i pi/beta", 3 * dk, 2 * dk, matsubara, "0.000709741", nullptr,
          nullptr},
-        {"q = (3dk, 2dk), z = 2 i pi/beta", 3 * dk, 2 * dk, 2.0 * matsubara, "0.000186489",
-         nullptr, nullptr},
+        {"q = (3dk, 2dk), z = 2 i pi/beta", 3 * dk, 2 * dk, 2.0 * matsubara, "0.000186489", nullptr,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,8 +70,7 @@ inline std::string hex(double x)
 // With `any_nan`, a NaN matches any NaN: which NaN an operation on two NaNs
 // (or inf - inf) returns depends on operand order the compiler may choose.
 inline ::testing::AssertionResult same_bits(const std::vector<double>& got,
-                                            const std::vector<double>& want,
-                                            bool any_nan = false)
+                                            const std::vector<double>& want, bool any_nan = false)
 {
     if (got.size() != want.size()) {
         return ::testing::AssertionFailure()
