@@ -32,20 +32,11 @@ void last_stage_conjugate(int n, int l, double* a)
 {
     if (4 * l == n) {
         for (int j = 0; j < l; j += 2) {
-            Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l),
-                          p2 = load_point(a + j + 2 * l), p3 = load_point(a + j + 3 * l);
-            last_radix4_conjugate(p0, p1, p2, p3);
-            store_point(a + j, p0);
-            store_point(a + j + l, p1);
-            store_point(a + j + 2 * l, p2);
-            store_point(a + j + 3 * l, p3);
+            quad_at(a + j, a + j + l, a + j + 2 * l, a + j + 3 * l, Radix4Conjugate{});
         }
     } else {
         for (int j = 0; j < l; j += 2) {
-            Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l);
-            last_radix2_conjugate(p0, p1);
-            store_point(a + j, p0);
-            store_point(a + j + l, p1);
+            pair_at(a + j, a + j + l, Radix2Conjugate{});
         }
     }
 }
@@ -69,10 +60,7 @@ void butterfly_passes(int n, double* a, const double* twiddle_table)
         radix4_stage<false>(n, l, a, twiddle_table);  // group 0 only
     } else {
         for (int j = 0; j < l; j += 2) {
-            Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l);
-            radix2_butterfly(p0, p1);
-            store_point(a + j, p0);
-            store_point(a + j + l, p1);
+            pair_at(a + j, a + j + l, Radix2{});
         }
     }
 }

@@ -26,10 +26,7 @@ void row_passes(int n1, int n2, double* const* a, const double* T)
         }
         if (l < n2) {
             for (int j = 0; j < l; j += 2) {
-                Point<double> p0 = load_point(row + j), p1 = load_point(row + j + l);
-                radix2_butterfly(p0, p1);
-                store_point(row + j, p0);
-                store_point(row + j + l, p1);
+                pair_at(row + j, row + j + l, Radix2{});
             }
         }
     }
@@ -80,10 +77,7 @@ void column_passes(int n1, int n2, double* const* a, const double* T)
             double* r0 = a[j];
             double* r1 = a[j + l];
             for (int p = 0; p < n2; p += 2) {
-                Point<double> p0 = load_point(r0 + p), p1 = load_point(r1 + p);
-                radix2_butterfly(p0, p1);
-                store_point(r0 + p, p0);
-                store_point(r1 + p, p1);
+                pair_at(r0 + p, r1 + p, Radix2{});
             }
         }
     }

@@ -179,6 +179,32 @@ inline void last_radix2_conjugate(Point<T>& A0, Point<T>& A1)
     A1 = {a0.r - A1.r, (-a0.i) + A1.i};
 }
 
+// The point operations that need no twiddle factor, as function objects for
+// any value type.
+struct Radix2 {
+    template <typename T>
+    void operator()(Point<T>& p0, Point<T>& p1) const
+    {
+        radix2_butterfly(p0, p1);
+    }
+};
+
+struct Radix2Conjugate {
+    template <typename T>
+    void operator()(Point<T>& p0, Point<T>& p1) const
+    {
+        last_radix2_conjugate(p0, p1);
+    }
+};
+
+struct Radix4Conjugate {
+    template <typename T>
+    void operator()(Point<T>& p0, Point<T>& p1, Point<T>& p2, Point<T>& p3) const
+    {
+        last_radix4_conjugate(p0, p1, p2, p3);
+    }
+};
+
 // Scalar access to point storage.
 inline Point<double> load_point(const double* p) { return {p[0], p[1]}; }
 inline void store_point(double* p, const Point<double>& z)
@@ -187,18 +213,36 @@ inline void store_point(double* p, const Point<double>& z)
     p[1] = z.i;
 }
 
+// `op` on the points at A0 and A1, or at A0..A3.
+template <class Op>
+inline void pair_at(double* A0, double* A1, Op op)
+{
+    Point<double> p0 = load_point(A0), p1 = load_point(A1);
+    op(p0, p1);
+    store_point(A0, p0);
+    store_point(A1, p1);
+}
+
+template <class Op>
+inline void quad_at(double* A0, double* A1, double* A2, double* A3, Op op)
+{
+    Point<double> p0 = load_point(A0), p1 = load_point(A1), p2 = load_point(A2),
+                  p3 = load_point(A3);
+    op(p0, p1, p2, p3);
+    store_point(A0, p0);
+    store_point(A1, p1);
+    store_point(A2, p2);
+    store_point(A3, p3);
+}
+
 // One butterfly on the points at A0..A3.
 template <bool Negative, Group G>
 inline void butterfly_at(double* A0, double* A1, double* A2, double* A3, const Twiddles<double>& w,
                          double c)
 {
-    Point<double> p0 = load_point(A0), p1 = load_point(A1), p2 = load_point(A2),
-                  p3 = load_point(A3);
-    butterfly<Negative, G>(p0, p1, p2, p3, w, c);
-    store_point(A0, p0);
-    store_point(A1, p1);
-    store_point(A2, p2);
-    store_point(A3, p3);
+    quad_at(A0, A1, A2, A3, [&](auto& p0, auto& p1, auto& p2, auto& p3) {
+        butterfly<Negative, G>(p0, p1, p2, p3, w, c);
+    });
 }
 
 // Radix-4 stage of span l doubles over one run of n doubles: groups of 4l

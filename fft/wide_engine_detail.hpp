@@ -217,28 +217,9 @@ inline void pairs_packed(double* a, int l, Op op)
         }
     }
     for (; j < l; j += 2) {
-        Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l);
-        op(p0, p1);
-        store_point(a + j, p0);
-        store_point(a + j + l, p1);
+        pair_at(a + j, a + j + l, op);
     }
 }
-
-struct Radix2 {
-    template <typename T>
-    void operator()(Point<T>& p0, Point<T>& p1) const
-    {
-        radix2_butterfly(p0, p1);
-    }
-};
-
-struct Radix2Conjugate {
-    template <typename T>
-    void operator()(Point<T>& p0, Point<T>& p1) const
-    {
-        last_radix2_conjugate(p0, p1);
-    }
-};
 
 template <class V>
 void last_radix4_conjugate_stage(double* a, int l)
@@ -259,13 +240,7 @@ void last_radix4_conjugate_stage(double* a, int l)
         }
     }
     for (; j < l; j += 2) {
-        Point<double> p0 = load_point(a + j), p1 = load_point(a + j + l),
-                      p2 = load_point(a + j + 2 * l), p3 = load_point(a + j + 3 * l);
-        last_radix4_conjugate(p0, p1, p2, p3);
-        store_point(a + j, p0);
-        store_point(a + j + l, p1);
-        store_point(a + j + 2 * l, p2);
-        store_point(a + j + 3 * l, p3);
+        quad_at(a + j, a + j + l, a + j + 2 * l, a + j + 3 * l, Radix4Conjugate{});
     }
 }
 
@@ -410,10 +385,7 @@ void column_strip(double* const* a, int n1, int p0, int p1, const double* T)
             V::store_packed(r1 + p, q1.r, q1.i);
         }
         for (; p < p1; p += 2) {
-            Point<double> q0 = load_point(r0 + p), q1 = load_point(r1 + p);
-            radix2_butterfly(q0, q1);
-            store_point(r0 + p, q0);
-            store_point(r1 + p, q1);
+            pair_at(r0 + p, r1 + p, Radix2{});
         }
     }
 }
@@ -459,10 +431,7 @@ void transform_row(double* row, int n2, int* offsets, const double* T)
     if (n2 >= 8) {
         run_stages<VW, VN, Negative>(row, n2, false, T);
     } else if (n2 == 4) {
-        Point<double> p0 = load_point(row), p1 = load_point(row + 2);
-        radix2_butterfly(p0, p1);
-        store_point(row, p0);
-        store_point(row + 2, p1);
+        pair_at(row, row + 2, Radix2{});
     }
 }
 

@@ -34,15 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     const int iw_len = fft_int_work_length(largest);
     const int table_len = fft_twiddle_table_length(largest);
-    const std::vector<fft_detail::FftPath> paths = available_paths();
-
-    std::vector<std::unique_ptr<int[]>> iw;
-    std::vector<std::unique_ptr<double[]>> table;
-    for (std::size_t p = 0; p < paths.size(); ++p) {
-        iw.push_back(exact_block<int>(iw_len));
-        table.push_back(exact_block<double>(table_len));
-        iw.back()[0] = 0;
-    }
+    PathWork work(iw_len, table_len);
+    const std::vector<fft_detail::FftPath>& paths = work.paths;
+    std::vector<std::unique_ptr<int[]>>& iw = work.int_work;
+    std::vector<std::unique_ptr<double[]>>& table = work.table;
     for (const Call& call : calls) {
         const std::vector<double> input = in.doubles(static_cast<std::size_t>(call.n), call.finite);
         std::unique_ptr<double[]> first;

@@ -46,14 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         table_len = need_table > table_len ? need_table : table_len;
         calls.push_back(call);
     }
-    const std::vector<fft_detail::FftPath> paths = available_paths();
-    std::vector<std::unique_ptr<int[]>> iw;
-    std::vector<std::unique_ptr<double[]>> table;
-    for (std::size_t p = 0; p < paths.size(); ++p) {
-        iw.push_back(exact_block<int>(iw_len));
-        table.push_back(exact_block<double>(table_len));
-        iw.back()[0] = 0;
-    }
+    PathWork work(iw_len, table_len);
+    const std::vector<fft_detail::FftPath>& paths = work.paths;
+    std::vector<std::unique_ptr<int[]>>& iw = work.int_work;
+    std::vector<std::unique_ptr<double[]>>& table = work.table;
 
     for (const Call& call : calls) {
         const int rows = rows_of(call);

@@ -133,4 +133,21 @@ inline std::vector<fft_detail::FftPath> available_paths()
     return paths;
 }
 
+// One pair of work arrays per available path, of exactly the given lengths,
+// each starting with no table (int_work[0] = 0).
+struct PathWork {
+    std::vector<fft_detail::FftPath> paths = available_paths();
+    std::vector<std::unique_ptr<int[]>> int_work;
+    std::vector<std::unique_ptr<double[]>> table;
+
+    PathWork(int int_work_length, int table_length)
+    {
+        for (std::size_t p = 0; p < paths.size(); ++p) {
+            int_work.push_back(exact_block<int>(int_work_length));
+            table.push_back(exact_block<double>(table_length));
+            int_work.back()[0] = 0;
+        }
+    }
+};
+
 }  // namespace latfft::fuzz

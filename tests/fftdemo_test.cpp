@@ -119,22 +119,16 @@ TEST(Adapters, OtherDirectionsFlagAnErrorAndSkipTheScaling)
 
 TEST(FftdemoProgram, PrintsExactlyItsFourLines)
 {
-    const ChildResult r = run_program(LATFFT_FFTDEMO_PATH);
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "(1,0) (0,1) (-1,0) (0,-1)\n"
-                     "(0,0) (1,0) (0,0) (0,0)\n"
-                     "(2,0) (-1.70711,0.707107) (1,-1) (-0.292893,0.707107)\n"
-                     "(0,0) (3.92523e-17,0) (0,0) (1,0)\n");
-    EXPECT_EQ(r.err, "");
+    expect_program_output(LATFFT_FFTDEMO_PATH,
+                          "(1,0) (0,1) (-1,0) (0,-1)\n"
+                          "(0,0) (1,0) (0,0) (0,0)\n"
+                          "(2,0) (-1.70711,0.707107) (1,-1) (-0.292893,0.707107)\n"
+                          "(0,0) (3.92523e-17,0) (0,0) (1,0)\n");
 }
 
 TEST(FftdemoProgram, ReportsOutputThatCannotBeWritten)
 {
-    const ChildResult r = run_program(LATFFT_FFTDEMO_PATH, "/dev/full");
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "fftdemo: cannot write standard output\n");
+    expect_reports_unwritable_output(LATFFT_FFTDEMO_PATH, "fftdemo");
 }
 
 }  // namespace

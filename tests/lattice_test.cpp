@@ -128,19 +128,13 @@ TEST(Susceptibility, ZeroTransferAndTheStaticDegenerateCases)
 
 TEST(LatticegfProgram, PrintsItsOneLine)
 {
-    const ChildResult r = run_program(LATFFT_LATTICEGF_PATH);
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "1.88496  1.25664  (0,31.4159) (-0.00398819,-0.0313232)\n");
-    EXPECT_EQ(r.err, "");
+    expect_program_output(LATFFT_LATTICEGF_PATH,
+                          "1.88496  1.25664  (0,31.4159) (-0.00398819,-0.0313232)\n");
 }
 
 TEST(LatticegfProgram, ReportsOutputThatCannotBeWritten)
 {
-    const ChildResult r = run_program(LATFFT_LATTICEGF_PATH, "/dev/full");
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "latticegf: cannot write standard output\n");
+    expect_reports_unwritable_output(LATFFT_LATTICEGF_PATH, "latticegf");
 }
 
 }  // namespace

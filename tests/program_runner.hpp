@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "child_process.hpp"
 
 namespace latfft::test {
@@ -20,6 +24,27 @@ inline ChildResult run_program(const char* path, const char* stdout_file = nullp
         execl(path, path, static_cast<char*>(nullptr));
         std::_Exit(127);
     });
+}
+
+// Runs the program with standard output on /dev/full: it must say so on
+// standard error, in one line naming itself, and end with status 1.
+inline void expect_reports_unwritable_output(const char* path, const std::string& name)
+{
+    const ChildResult r = run_program(path, "/dev/full");
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, name + ": cannot write standard output\n");
+}
+
+// Runs the program normally: exactly `expected` on standard output, nothing
+// on standard error, status 0.
+inline void expect_program_output(const char* path, const std::string& expected)
+{
+    const ChildResult r = run_program(path);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace latfft::test
