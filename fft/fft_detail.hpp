@@ -13,6 +13,15 @@ namespace latfft::fft_detail {
 // the offset table of that permutation).
 void make_twiddles(int nt, int* int_work, double* twiddle_table);
 
+// The offset table of the permutations: offsets[0] = 0, l = length, m = 1;
+// while factor * m < l: halve l, append offsets[0..m) + l, double m.
+// For a power-of-two length, offsets[k] = l * rev(k) (rev over log2(m) bits).
+struct OffsetTable {
+    int m;  // entries set
+    int l;  // final value of the halved length
+};
+OffsetTable build_offsets(int length, int factor, int* offsets);
+
 // Puts the n/2 points of `a` into bit-reversed order.
 void bit_reverse(int n, int* offsets, double* a);
 

@@ -1,5 +1,6 @@
 // Code paths of the FFT engine. Every path computes the same operations on
-// the same inputs and gives bit-identical results; they differ in how many
+// the same inputs and gives bit-identical results (and the same int_work[0]
+// and [1]; the scratch part of int_work may differ); they differ in how many
 // butterflies run at once and in the order of independent butterflies.
 //
 // complex_fft and complex_fft_2d use the widest path the CPU supports. Tests

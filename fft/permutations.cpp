@@ -23,27 +23,6 @@ double opaque(double x)
     return v;
 }
 
-struct OffsetTable {
-    int m;  // entries set
-    int l;  // final value of the halved length
-};
-
-// offsets[0] = 0; while factor * m < l: halve l and append offsets[0..m) + l.
-OffsetTable build_offsets(int length, int factor, int* offsets)
-{
-    offsets[0] = 0;
-    int l = length;
-    int m = 1;
-    while (factor * m < l) {
-        l >>= 1;
-        for (int j = 0; j < m; ++j) {
-            offsets[m + j] = offsets[j] + l;
-        }
-        m <<= 1;
-    }
-    return {m, l};
-}
-
 void swap_points(double* a, int p, int q)
 {
     std::swap(a[p], a[q]);
@@ -170,6 +149,22 @@ void permute_tiles(const OffsetTable& t, const int* offsets, double* a)
 
 }  // namespace
 
+// offsets[0] = 0; while factor * m < l: halve l and append offsets[0..m) + l.
+OffsetTable build_offsets(int length, int factor, int* offsets)
+{
+    offsets[0] = 0;
+    int l = length;
+    int m = 1;
+    while (factor * m < l) {
+        l >>= 1;
+        for (int j = 0; j < m; ++j) {
+            offsets[m + j] = offsets[j] + l;
+        }
+        m <<= 1;
+    }
+    return {m, l};
+}
+
 void blocked_bit_reverse(int n, int* offsets, double* a, bool with_conjugation)
 {
     // Point j + M rev(k) (+ m for the middle bit) trades places with
@@ -177,7 +172,6 @@ void blocked_bit_reverse(int n, int* offsets, double* a, bool with_conjugation)
     const OffsetTable t = build_offsets(n, 4, offsets);
     if (with_conjugation) {
         permute_tiles<true>(t, offsets, a);
-        build_offsets(n, 8, offsets);  // leave the offsets bit_reverse_conjugate leaves
     } else {
         permute_tiles<false>(t, offsets, a);
     }

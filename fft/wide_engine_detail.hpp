@@ -154,21 +154,22 @@ void stage_groups(double* a, int l, int g0, int g1, const double* T)
 
 // All radix-4 stages inside the block of `size` doubles at offset `off` of
 // the run at a, where `size` is the group size 4l of the block's last stage.
+// Stages of span below `first_span` are already done.
 template <class VW, class VN, bool Negative>
-void stages_depth_first(double* a, int off, int size, const double* T)
+void stages_depth_first(double* a, int off, int size, int first_span, const double* T)
 {
-    if (size < 8) {
+    if (size < 4 * first_span) {
         return;
     }
     if (size <= leaf_doubles) {
-        for (int l = 2; 4 * l <= size; l *= 4) {
+        for (int l = first_span; 4 * l <= size; l *= 4) {
             stage_groups<VW, VN, Negative>(a, l, off / (4 * l), (off + size) / (4 * l), T);
         }
         return;
     }
     const int quarter = size / 4;
     for (int k = 0; k < 4; ++k) {
-        stages_depth_first<VW, VN, Negative>(a, off + k * quarter, quarter, T);
+        stages_depth_first<VW, VN, Negative>(a, off + k * quarter, quarter, first_span, T);
     }
     stage_groups<VW, VN, Negative>(a, quarter, off / size, off / size + 1, T);
 }
@@ -184,21 +185,22 @@ inline int last_span(int n)
     return l;
 }
 
-// Every stage but the last (of span l) on a run of n doubles: stage by stage
-// when the run fits in cache (so that a vector can span the groups of the
-// first stage), else on its 4 or 2 blocks of l doubles depth first.
+// Every stage but the last (of span l) on a run of n doubles, from the
+// stage of span first_span on: stage by stage when the run fits in cache (so
+// that a vector can span the groups of the first stage), else on its 4 or 2
+// blocks of l doubles depth first.
 template <class VW, class VN, bool Negative>
-void leading_stages(double* a, int n, int l, const double* T)
+void leading_stages(double* a, int n, int l, int first_span, const double* T)
 {
     if (n <= leaf_doubles) {
-        for (int s = 2; s < l; s *= 4) {
+        for (int s = first_span; s < l; s *= 4) {
             stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), T);
         }
         return;
     }
     const int blocks = n / l;
     for (int k = 0; k < blocks; ++k) {
-        stages_depth_first<VW, VN, Negative>(a, k * l, l, T);
+        stages_depth_first<VW, VN, Negative>(a, k * l, l, first_span, T);
     }
 }
 
@@ -247,12 +249,13 @@ void last_radix4_conjugate_stage(double* a, int l)
 // The stages of a run of n >= 8 doubles: the one-dimensional transform's
 // stages (Negative = false; `conjugate_last` for its negative direction), or
 // a row of the two-dimensional transform (Negative for its negative
-// direction; the radix-2 stage is the same in both).
+// direction; the radix-2 stage is the same in both). With first_done, the
+// stage of span 2 has already run (it is never the last one then).
 template <class VW, class VN, bool Negative>
-void run_stages(double* a, int n, bool conjugate_last, const double* T)
+void run_stages(double* a, int n, bool conjugate_last, bool first_done, const double* T)
 {
     const int l = last_span(n);
-    leading_stages<VW, VN, Negative>(a, n, l, T);
+    leading_stages<VW, VN, Negative>(a, n, l, first_done ? 8 : 2, T);
     if (4 * l == n) {
         if (conjugate_last) {
             last_radix4_conjugate_stage<VW>(a, l);
@@ -266,6 +269,263 @@ void run_stages(double* a, int n, bool conjugate_last, const double* T)
     }
 }
 
+#ifdef __AVX__
+// The bit-reversal permutation in blocks of 2 x 2 points of the offset table:
+// block (k, j) is points j, j + 1 of rows k, k + 1 (a row k starting at
+// double offsets[k]); it trades places, transposed, with block (j, k). One
+// 256-bit register holds two points, and a block pair is four loads, four
+// lane permutes and four stores. Conjugating flips the sign of the imaginary
+// parts on the way. Same result as blocked_bit_reverse; needs n >= 8.
+template <bool Conjugate>
+inline void exchange_blocks(double* x0, double* x1, double* y0, double* y1, bool diagonal)
+{
+    const __m256d sign = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
+    const __m256d a = _mm256_loadu_pd(x0);
+    const __m256d b = _mm256_loadu_pd(x1);
+    const __m256d c = diagonal ? a : _mm256_loadu_pd(y0);
+    const __m256d d = diagonal ? b : _mm256_loadu_pd(y1);
+    __m256d x0n = _mm256_permute2f128_pd(c, d, 0x20);
+    __m256d x1n = _mm256_permute2f128_pd(c, d, 0x31);
+    __m256d y0n = _mm256_permute2f128_pd(a, b, 0x20);
+    __m256d y1n = _mm256_permute2f128_pd(a, b, 0x31);
+    if constexpr (Conjugate) {
+        x0n = _mm256_xor_pd(x0n, sign);
+        x1n = _mm256_xor_pd(x1n, sign);
+        y0n = _mm256_xor_pd(y0n, sign);
+        y1n = _mm256_xor_pd(y1n, sign);
+    }
+    _mm256_storeu_pd(x0, x0n);
+    _mm256_storeu_pd(x1, x1n);
+    if (!diagonal) {
+        _mm256_storeu_pd(y0, y0n);
+        _mm256_storeu_pd(y1, y1n);
+    }
+}
+
+template <bool Conjugate>
+void block_bit_reverse(int n, int* offsets, double* a)
+{
+    const OffsetTable t = build_offsets(n, 4, offsets);
+    const int shifts = 4 * t.m == t.l ? 2 : 1;  // the middle bit, when there is one
+    const int mid = 2 * t.m;
+    constexpr int tile = 8;  // blocks are visited in tiles of 8 x 8 points
+    for (int kt = 0; kt < t.m; kt += tile) {
+        for (int jt = 0; jt <= kt; jt += tile) {
+            const int k_end = kt + tile < t.m ? kt + tile : t.m;
+            for (int k = kt; k < k_end; k += 2) {
+                const int j_end = jt == kt ? k + 2 : (jt + tile < t.m ? jt + tile : t.m);
+                for (int j = jt; j < j_end; j += 2) {
+                    for (int s = 0; s < shifts; ++s) {
+                        double* base = a + s * mid;
+                        exchange_blocks<Conjugate>(base + offsets[k] + 2 * j,
+                                                   base + offsets[k + 1] + 2 * j,
+                                                   base + offsets[j] + 2 * k,
+                                                   base + offsets[j + 1] + 2 * k, j == k);
+                    }
+                }
+            }
+        }
+    }
+}
+
+inline void wide_bit_reverse(int n, int* offsets, double* a, bool with_conjugation)
+{
+    if (with_conjugation) {
+        block_bit_reverse<true>(n, offsets, a);
+    } else {
+        block_bit_reverse<false>(n, offsets, a);
+    }
+}
+
+// The permutation fused with the first stage (span 2: one butterfly on each
+// 4 consecutive points), which then runs while the points are in registers.
+// The table is taken in blocks of 4 x 4 points; after the exchange, each of
+// the 4 rows of a block holds the 4 points of one first-stage group, and the
+// points A_q of the 4 groups are one row of the partner block, contiguous:
+// a natural-order load gives the groups as lanes. Each lane has its group's
+// factors. Groups 0 and 1 (points 0 .. 7: lane 0 of blocks (0, 0) and (4, 0))
+// are then done again
+// by their exact forms: their inputs are kept and their butterflies run again
+// in scalar. Needs offsets of at least 8 entries.
+
+// The group of point p (in points) of the first stage, and its factors.
+inline int first_stage_group(int point) { return point / 4; }
+
+// 4 points at arbitrary places, as a natural-order (re, im) pair.
+inline void load_points(const double* p0, const double* p1, const double* p2, const double* p3,
+                        V4& re, V4& im)
+{
+    const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)),
+                                              _mm_loadu_pd(p2), 1);
+    const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p1)),
+                                             _mm_loadu_pd(p3), 1);
+    re.v = _mm256_unpacklo_pd(even, odd);
+    im.v = _mm256_unpackhi_pd(even, odd);
+}
+
+// 4 x 4 transpose of lanes.
+inline void transpose4(V4& a, V4& b, V4& c, V4& d)
+{
+    const __m256d t0 = _mm256_unpacklo_pd(a.v, b.v);
+    const __m256d t1 = _mm256_unpackhi_pd(a.v, b.v);
+    const __m256d t2 = _mm256_unpacklo_pd(c.v, d.v);
+    const __m256d t3 = _mm256_unpackhi_pd(c.v, d.v);
+    a.v = _mm256_permute2f128_pd(t0, t2, 0x20);
+    b.v = _mm256_permute2f128_pd(t1, t3, 0x20);
+    c.v = _mm256_permute2f128_pd(t0, t2, 0x31);
+    d.v = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// One side of a block pair: the 4 destination rows (row_start[i] + 2 * col,
+// points col .. col + 3) receive the first stage of the points read from
+// the 4 source rows (src[q] = point col_src .. col_src + 3 of source row q).
+template <bool Conjugate, bool Negative>
+struct BlockSide {
+    Point<V4> A[4];
+    Twiddles<V4> w;
+    Point<double> lane0[4];  // the inputs of lane 0, kept for groups 0 and 1
+
+    void keep_lane0()
+    {
+        for (int q = 0; q < 4; ++q) {
+            lane0[q] = {_mm256_cvtsd_f64(A[q].r.v), _mm256_cvtsd_f64(A[q].i.v)};
+        }
+    }
+
+    // Lane 0 again, for group 0 or 1, whose exact forms differ.
+    void redo_lane0(double* dst0, int group, const double* T)
+    {
+        if (group == 0) {
+            butterfly<Negative, Group::first>(lane0[0], lane0[1], lane0[2], lane0[3],
+                                              Twiddles<double>{}, 0.0);
+        } else {
+            butterfly<Negative, Group::second>(lane0[0], lane0[1], lane0[2], lane0[3],
+                                               Twiddles<double>{}, T[2]);
+        }
+        for (int q = 0; q < 4; ++q) {
+            store_point(dst0 + 2 * q, lane0[q]);
+        }
+    }
+
+    void load(const double* const src[4], const int group[4], const double* T)
+    {
+        for (int q = 0; q < 4; ++q) {
+            V4::load_strided(src[q], 1, A[q].r, A[q].i);
+            if constexpr (Conjugate) {
+                A[q].i = -A[q].i;
+            }
+        }
+        load_points(T + 2 * group[0], T + 2 * group[1], T + 2 * group[2], T + 2 * group[3], w.w1r,
+                    w.w1i);
+        // The groups of one block side have the same parity.
+        if (group[0] % 2 == 0) {
+            load_points(T + group[0], T + group[1], T + group[2], T + group[3], w.w2r, w.w2i);
+        } else {
+            V4 re, im;
+            load_points(T + group[0] - 1, T + group[1] - 1, T + group[2] - 1, T + group[3] - 1, re,
+                        im);
+            w.w2r = V4::broadcast(-1.0) * im;
+            w.w2i = re;
+        }
+        derive_w3(w, V4::broadcast(2.0));
+    }
+
+    void compute_and_store(double* const dst[4], const double* T)
+    {
+        butterfly<Negative, Group::general>(A[0], A[1], A[2], A[3], w, V4::broadcast(T[2]));
+        transpose4(A[0].r, A[1].r, A[2].r, A[3].r);
+        transpose4(A[0].i, A[1].i, A[2].i, A[3].i);
+        for (int i = 0; i < 4; ++i) {
+            V4::store_strided(dst[i], 1, A[i].r, A[i].i);
+        }
+    }
+};
+
+template <bool Conjugate, bool Negative>
+void permute_with_first_stage(int n, int* offsets, double* a, const double* T)
+{
+    const OffsetTable t = build_offsets(n, 4, offsets);
+    const int shifts = 4 * t.m == t.l ? 2 : 1;
+    const int mid = 2 * t.m;
+    for (int kb = 0; kb < t.m; kb += 4) {
+        for (int jb = 0; jb <= kb; jb += 4) {
+            for (int s = 0; s < shifts; ++s) {
+                double* base = a + s * mid;
+                // Groups 0 and 1: X lane 0 of block (0, 0), Y lane 0 of (4, 0).
+                const bool special = s == 0 && jb == 0 && kb < 8;
+                // X side: rows kb + i, points jb .. jb + 3, from rows jb + q of
+                // the partner block; the Y side the other way round.
+                double* x_dst[4];
+                double* y_dst[4];
+                const double* x_src[4];
+                const double* y_src[4];
+                int x_group[4];
+                int y_group[4];
+                for (int i = 0; i < 4; ++i) {
+                    x_dst[i] = base + offsets[kb + i] + 2 * jb;
+                    y_dst[i] = base + offsets[jb + i] + 2 * kb;
+                    x_src[i] = y_dst[i];
+                    y_src[i] = x_dst[i];
+                    x_group[i] = first_stage_group(static_cast<int>((x_dst[i] - a) / 2));
+                    y_group[i] = first_stage_group(static_cast<int>((y_dst[i] - a) / 2));
+                }
+                BlockSide<Conjugate, Negative> x;
+                BlockSide<Conjugate, Negative> y;
+                x.load(x_src, x_group, T);
+                if (jb != kb) {
+                    y.load(y_src, y_group, T);
+                }
+                if (special) {
+                    (kb == 0 ? x : y).keep_lane0();
+                }
+                x.compute_and_store(x_dst, T);
+                if (jb != kb) {
+                    y.compute_and_store(y_dst, T);
+                }
+                if (special) {
+                    if (kb == 0) {
+                        x.redo_lane0(x_dst[0], x_group[0], T);
+                    } else {
+                        y.redo_lane0(y_dst[0], y_group[0], T);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The permutation, and the first stage where it can be fused; returns
+// whether the first stage ran.
+template <bool Negative>
+inline bool permute_first_stage(int n, int* offsets, double* a, bool with_conjugation,
+                                const double* T)
+{
+    if (n < 128) {  // fewer than 8 offsets
+        wide_bit_reverse(n, offsets, a, with_conjugation);
+        return false;
+    }
+    if (with_conjugation) {
+        permute_with_first_stage<true, Negative>(n, offsets, a, T);
+    } else {
+        permute_with_first_stage<false, Negative>(n, offsets, a, T);
+    }
+    return true;
+}
+#else
+inline void wide_bit_reverse(int n, int* offsets, double* a, bool with_conjugation)
+{
+    blocked_bit_reverse(n, offsets, a, with_conjugation);
+}
+
+template <bool Negative>
+inline bool permute_first_stage(int n, int* offsets, double* a, bool with_conjugation,
+                                const double*)
+{
+    blocked_bit_reverse(n, offsets, a, with_conjugation);
+    return false;
+}
+#endif
+
 template <class VW, class VN>
 void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
 {
@@ -276,13 +536,10 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
     if (n > 4LL * int_work[0]) {
         make_twiddles(n >> 2, int_work, twiddle_table);
     }
-    if (direction >= 0) {
-        blocked_bit_reverse(n, int_work + 2, a, false);
-        run_stages<VW, VN, false>(a, n, false, twiddle_table);
-    } else {
-        blocked_bit_reverse(n, int_work + 2, a, true);
-        run_stages<VW, VN, false>(a, n, true, twiddle_table);
-    }
+    const bool conjugate = direction < 0;
+    const bool first_done =
+        permute_first_stage<false>(n, int_work + 2, a, conjugate, twiddle_table);
+    run_stages<VW, VN, false>(a, n, conjugate, first_done, twiddle_table);
 }
 
 // --- Two-dimensional transform --------------------------------------------
@@ -425,11 +682,12 @@ inline int reverse_bits(int r, int bits)
 template <class VW, class VN, bool Negative>
 void transform_row(double* row, int n2, int* offsets, const double* T)
 {
+    bool first_done = false;
     if (n2 > 4) {
-        blocked_bit_reverse(n2, offsets, row, false);
+        first_done = permute_first_stage<Negative>(n2, offsets, row, false, T);
     }
     if (n2 >= 8) {
-        run_stages<VW, VN, Negative>(row, n2, false, T);
+        run_stages<VW, VN, Negative>(row, n2, false, first_done, T);
     } else if (n2 == 4) {
         pair_at(row, row + 2, Radix2{});
     }
