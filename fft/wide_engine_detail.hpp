@@ -10,6 +10,9 @@
 //     butterflies, W neighbouring butterflies of one group share their
 //     twiddle factors; in the first stage (one butterfly per group) a vector
 //     spans W neighbouring groups, with one set of factors per lane.
+//   - with AVX, the first stage runs inside the bit-reversal permutation,
+//     on each block of points between reading and writing it
+//     (permute_with_first_stage).
 //   - beyond a cache-sized block the stages run depth first: the four
 //     quarters of a group are finished through all earlier stages before the
 //     group's own stage runs, so each block is transformed while it is in
@@ -317,10 +320,9 @@ void block_bit_reverse(int n, int* offsets, double* a)
                 for (int j = jt; j < j_end; j += 2) {
                     for (int s = 0; s < shifts; ++s) {
                         double* base = a + s * mid;
-                        exchange_blocks<Conjugate>(base + offsets[k] + 2 * j,
-                                                   base + offsets[k + 1] + 2 * j,
-                                                   base + offsets[j] + 2 * k,
-                                                   base + offsets[j + 1] + 2 * k, j == k);
+                        exchange_blocks<Conjugate>(
+                            base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
+                            base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k, j == k);
                     }
                 }
             }
@@ -355,10 +357,10 @@ inline int first_stage_group(int point) { return point / 4; }
 inline void load_points(const double* p0, const double* p1, const double* p2, const double* p3,
                         V4& re, V4& im)
 {
-    const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)),
-                                              _mm_loadu_pd(p2), 1);
-    const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p1)),
-                                             _mm_loadu_pd(p3), 1);
+    const __m256d even =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p2), 1);
+    const __m256d odd =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p1)), _mm_loadu_pd(p3), 1);
     re.v = _mm256_unpacklo_pd(even, odd);
     im.v = _mm256_unpackhi_pd(even, odd);
 }
