@@ -704,9 +704,88 @@ inline void exchange_rows(double* r, double* s, int n2)
     }
 }
 
+#ifdef __AVX__
+// Short rows (at most 64 points) four at a time, one row per lane: every row
+// runs the same stages with the same factors, so the lanes need no
+// shuffling inside the stages. The four rows are read in bit-reversed point
+// order into a buffer of vectors, transformed there and written back.
+constexpr int short_row_doubles = 128;
+
+inline void store_points(double* p0, double* p1, double* p2, double* p3, V4 re, V4 im)
+{
+    const __m256d even = _mm256_unpacklo_pd(re.v, im.v);
+    const __m256d odd = _mm256_unpackhi_pd(re.v, im.v);
+    _mm_storeu_pd(p0, _mm256_castpd256_pd128(even));
+    _mm_storeu_pd(p2, _mm256_extractf128_pd(even, 1));
+    _mm_storeu_pd(p1, _mm256_castpd256_pd128(odd));
+    _mm_storeu_pd(p3, _mm256_extractf128_pd(odd, 1));
+}
+
+template <bool Negative, Group G>
+inline void short_rows_group(Point<V4>* b, int l, const Twiddles<V4>& w, V4 c)
+{
+    const int span = l / 2;  // in points
+    for (int j = 0; j < span; ++j) {
+        butterfly<Negative, G>(b[j], b[j + span], b[j + 2 * span], b[j + 3 * span], w, c);
+    }
+}
+
+template <bool Negative>
+void short_rows(double* const* rows, int n2, const double* T)
+{
+    const int points = n2 / 2;
+    int bits = 0;
+    while ((1 << bits) < points) {
+        ++bits;
+    }
+    Point<V4> b[short_row_doubles / 2];
+    for (int p = 0; p < points; ++p) {
+        const int q = reverse_bits(p, bits);
+        load_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[q].r,
+                    b[q].i);
+    }
+    int l = 2;  // span in doubles, as in the row pass
+    while (2 * l < n2) {
+        const int groups = n2 / (4 * l);
+        for (int g = 0; g < groups; ++g) {
+            Point<V4>* group = b + 2 * l * g;
+            if (g == 0) {
+                short_rows_group<Negative, Group::first>(group, l, Twiddles<V4>{}, V4{});
+            } else if (g == 1) {
+                short_rows_group<Negative, Group::second>(group, l, Twiddles<V4>{},
+                                                          V4::broadcast(T[2]));
+            } else {
+                short_rows_group<Negative, Group::general>(
+                    group, l, broadcast<V4>(group_twiddles(g, T)), V4::broadcast(T[2]));
+            }
+        }
+        l *= 4;
+    }
+    if (l < n2) {
+        for (int j = 0; j < l / 2; ++j) {
+            radix2_butterfly(b[j], b[j + l / 2]);
+        }
+    }
+    for (int p = 0; p < points; ++p) {
+        store_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[p].r,
+                     b[p].i);
+    }
+}
+#endif
+
 template <class VW, class VN, bool Negative>
 void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double* T)
 {
+#ifdef __AVX__
+    if (n1 >= 4 && n2 <= short_row_doubles) {
+        for (int r = 0; r < n1; r += 4) {
+            short_rows<Negative>(a + r, n2, T);
+        }
+        bit_reverse_row_order(n1, n2, offsets, a);  // and leaves its offsets
+        column_passes<VW, Negative>(a, n1, n2, T);
+        return;
+    }
+#endif
     // Every row gets the same operations and rows move only as wholes, so
     // each pair of rows that trade places is transformed and exchanged while
     // both are in cache; the column pass follows. The offsets are left as
