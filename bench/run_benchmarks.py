@@ -120,7 +120,7 @@ def write_plot(table, engines):
                     f.write(f"{x} {g}\n")
             plots.append((kind, e, path))
     script = [
-        "set terminal pngcairo size 1400,560 font ',10'" ,
+        "set terminal pngcairo size 1400,560 font ',10' noenhanced",
         f"set output '{os.path.join(DOCS, 'benchmarks.png')}'",
         "set multiplot layout 1,2",
         "set grid", "set key top right", "set ylabel 'GFlops (5 N log2 N / t)'",
