@@ -346,11 +346,11 @@ inline void wide_bit_reverse(int n, int* offsets, double* a, bool with_conjugati
 // points A_q of the 4 groups are one row of the partner block, contiguous:
 // a natural-order load gives the groups as lanes. Each lane has its group's
 // factors. Groups 0 and 1 (points 0 .. 7: lane 0 of blocks (0, 0) and (4, 0))
-// are then done again
-// by their exact forms: their inputs are kept and their butterflies run again
-// in scalar. Needs offsets of at least 8 entries.
+// have exact forms of their own: their inputs are kept, and their butterflies
+// run again in scalar over the general result. Needs offsets of at least 8
+// entries.
 
-// The group of point p (in points) of the first stage, and its factors.
+// The first-stage group of a point (index in points).
 inline int first_stage_group(int point) { return point / 4; }
 
 // 4 points at arbitrary places, as a natural-order (re, im) pair.
