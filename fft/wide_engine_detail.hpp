@@ -353,18 +353,6 @@ inline void wide_bit_reverse(int n, int* offsets, double* a, bool with_conjugati
 // The first-stage group of a point (index in points).
 inline int first_stage_group(int point) { return point / 4; }
 
-// 4 points at arbitrary places, as a natural-order (re, im) pair.
-inline void load_points(const double* p0, const double* p1, const double* p2, const double* p3,
-                        V4& re, V4& im)
-{
-    const __m256d even =
-        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p2), 1);
-    const __m256d odd =
-        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p1)), _mm_loadu_pd(p3), 1);
-    re.v = _mm256_unpacklo_pd(even, odd);
-    im.v = _mm256_unpackhi_pd(even, odd);
-}
-
 // 4 x 4 transpose of lanes.
 inline void transpose4(V4& a, V4& b, V4& c, V4& d)
 {
@@ -417,15 +405,15 @@ struct BlockSide {
                 A[q].i = -A[q].i;
             }
         }
-        load_points(T + 2 * group[0], T + 2 * group[1], T + 2 * group[2], T + 2 * group[3], w.w1r,
-                    w.w1i);
+        V4::load_points(T + 2 * group[0], T + 2 * group[1], T + 2 * group[2], T + 2 * group[3],
+                        w.w1r, w.w1i);
         // The groups of one block side have the same parity.
         if (group[0] % 2 == 0) {
-            load_points(T + group[0], T + group[1], T + group[2], T + group[3], w.w2r, w.w2i);
+            V4::load_points(T + group[0], T + group[1], T + group[2], T + group[3], w.w2r, w.w2i);
         } else {
             V4 re, im;
-            load_points(T + group[0] - 1, T + group[1] - 1, T + group[2] - 1, T + group[3] - 1, re,
-                        im);
+            V4::load_points(T + group[0] - 1, T + group[1] - 1, T + group[2] - 1, T + group[3] - 1,
+                            re, im);
             w.w2r = V4::broadcast(-1.0) * im;
             w.w2i = re;
         }
@@ -711,16 +699,6 @@ inline void exchange_rows(double* r, double* s, int n2)
 // order into a buffer of vectors, transformed there and written back.
 constexpr int short_row_doubles = 128;
 
-inline void store_points(double* p0, double* p1, double* p2, double* p3, V4 re, V4 im)
-{
-    const __m256d even = _mm256_unpacklo_pd(re.v, im.v);
-    const __m256d odd = _mm256_unpackhi_pd(re.v, im.v);
-    _mm_storeu_pd(p0, _mm256_castpd256_pd128(even));
-    _mm_storeu_pd(p2, _mm256_extractf128_pd(even, 1));
-    _mm_storeu_pd(p1, _mm256_castpd256_pd128(odd));
-    _mm_storeu_pd(p3, _mm256_extractf128_pd(odd, 1));
-}
-
 template <bool Negative, Group G>
 inline void short_rows_group(Point<V4>* b, int l, const Twiddles<V4>& w, V4 c)
 {
@@ -741,8 +719,8 @@ void short_rows(double* const* rows, int n2, const double* T)
     Point<V4> b[short_row_doubles / 2];
     for (int p = 0; p < points; ++p) {
         const int q = reverse_bits(p, bits);
-        load_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[q].r,
-                    b[q].i);
+        V4::load_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[q].r,
+                        b[q].i);
     }
     int l = 2;  // span in doubles, as in the row pass
     while (2 * l < n2) {
@@ -767,8 +745,8 @@ void short_rows(double* const* rows, int n2, const double* T)
         }
     }
     for (int p = 0; p < points; ++p) {
-        store_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[p].r,
-                     b[p].i);
+        V4::store_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[p].r,
+                         b[p].i);
     }
 }
 #endif

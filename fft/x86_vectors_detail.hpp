@@ -77,24 +77,34 @@ struct V4 {
         _mm256_storeu_pd(p, _mm256_unpacklo_pd(re.v, im.v));
         _mm256_storeu_pd(p + 4, _mm256_unpackhi_pd(re.v, im.v));
     }
-    // (p0, p2) and (p1, p3) in 128-bit halves, then unpacked into lanes 0..3.
-    static void load_strided(const double* p, int s, V4& re, V4& im)
+    // Four points anywhere, lane k holding point k: (p0, p2) and (p1, p3) in
+    // 128-bit halves, then unpacked into lanes 0..3.
+    static void load_points(const double* p0, const double* p1, const double* p2, const double* p3,
+                            V4& re, V4& im)
     {
-        const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)),
-                                                  _mm_loadu_pd(p + 4 * s), 1);
-        const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2 * s)),
-                                                 _mm_loadu_pd(p + 6 * s), 1);
+        const __m256d even =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p2), 1);
+        const __m256d odd =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p1)), _mm_loadu_pd(p3), 1);
         re.v = _mm256_unpacklo_pd(even, odd);
         im.v = _mm256_unpackhi_pd(even, odd);
     }
-    static void store_strided(double* p, int s, V4 re, V4 im)
+    static void store_points(double* p0, double* p1, double* p2, double* p3, V4 re, V4 im)
     {
         const __m256d even = _mm256_unpacklo_pd(re.v, im.v);
         const __m256d odd = _mm256_unpackhi_pd(re.v, im.v);
-        _mm_storeu_pd(p, _mm256_castpd256_pd128(even));
-        _mm_storeu_pd(p + 4 * s, _mm256_extractf128_pd(even, 1));
-        _mm_storeu_pd(p + 2 * s, _mm256_castpd256_pd128(odd));
-        _mm_storeu_pd(p + 6 * s, _mm256_extractf128_pd(odd, 1));
+        _mm_storeu_pd(p0, _mm256_castpd256_pd128(even));
+        _mm_storeu_pd(p2, _mm256_extractf128_pd(even, 1));
+        _mm_storeu_pd(p1, _mm256_castpd256_pd128(odd));
+        _mm_storeu_pd(p3, _mm256_extractf128_pd(odd, 1));
+    }
+    static void load_strided(const double* p, int s, V4& re, V4& im)
+    {
+        load_points(p, p + 2 * s, p + 4 * s, p + 6 * s, re, im);
+    }
+    static void store_strided(double* p, int s, V4 re, V4 im)
+    {
+        store_points(p, p + 2 * s, p + 4 * s, p + 6 * s, re, im);
     }
     static V4 turn_real(V4 raw)
     {
