@@ -1,7 +1,7 @@
 # Installs the public headers under include/latfft/, the libraries, the two
 # programs, a CMake package (find_package(latfft CONFIG) with the targets
 # latfft::alloc, latfft::fft, latfft::lattice and latfft::common) and a
-# pkg-config file.
+# pkg-config file, and latfft-selftest, which checks the installed build's bits.
 include(CMakePackageConfigHelpers)
 
 set(latfft_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/latfft)
@@ -11,7 +11,7 @@ install(TARGETS latfft_common latfft_alloc latfft_fft latfft_lattice latfft_flag
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS fftdemo latticegf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS fftdemo latticegf latfft-selftest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Public headers only; the detail headers stay in the source tree.
 install(FILES common/complex.hpp common/console.hpp

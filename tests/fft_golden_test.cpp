@@ -1,95 +1,65 @@
 // Transform results on generated inputs, matched to the bit against
-// independently computed digests (tests/data/fft-results.txt).
+// independently computed digests (tests/data/fft-results.txt), on every path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "fft/fft.hpp"
-#include "support.hpp"
+#include "fft_paths.hpp"
+#include "selftest/golden.hpp"
 
 namespace latfft::test {
 namespace {
 
-struct GoldenCase {
-    std::string title;
-    bool two_d = false;
-    int n1 = 1, n2 = 0, direction = 0;
-    std::uint64_t seed = 0;
-    Kind kind = Kind::rand;
-    int int_work0 = 0;
-    std::uint64_t digest = 0;
-    std::vector<double> values;  // optional full output
-};
-
-std::vector<GoldenCase> load_golden()
+std::string read_case_file()
 {
     std::ifstream in(LATFFT_TEST_DATA_DIR "/fft-results.txt");
-    std::vector<GoldenCase> cases;
-    std::string line;
-    bool want_values = false;
-    bool reading_values = false;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') {
-            reading_values = false;
-            continue;
-        }
-        std::istringstream s(line);
-        std::string word;
-        s >> word;
-        if (word == "values") {
-            want_values = true;
-        } else if (word == "case") {
-            GoldenCase c;
-            c.title = line;
-            std::string dim, fresh, kind;
-            s >> dim;
-            c.two_d = dim == "2d";
-            if (c.two_d) {
-                s >> c.n1;
-            }
-            s >> c.n2 >> c.direction >> c.seed >> fresh >> kind;
-            c.kind = kind == "zr" ? Kind::zr : Kind::rand;
-            cases.push_back(c);
-            reading_values = want_values;
-            want_values = false;
-        } else if (word == "int_work0") {
-            s >> cases.back().int_work0;
-        } else if (word == "fnv1a64") {
-            s >> std::hex >> cases.back().digest;
-        } else if (reading_values) {
-            cases.back().values.push_back(std::strtod(line.c_str(), nullptr));
-        }
-    }
-    return cases;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
-TEST(FftGolden, EveryCaseMatchesToTheBit)
+class FftGolden : public EnginePath {};
+
+TEST_P(FftGolden, EveryCaseMatchesToTheBit)
 {
-    const std::vector<GoldenCase> cases = load_golden();
+    const std::vector<golden::GoldenCase> cases = golden::parse_cases(read_case_file());
     ASSERT_GE(cases.size(), 36U) << "golden data missing or unreadable";
     int with_values = 0;
-    for (const GoldenCase& c : cases) {
-        SCOPED_TRACE(c.title);
-        const auto count = static_cast<std::size_t>(c.n1) * static_cast<std::size_t>(c.n2);
-        Matrix m(c.n1, c.n2, generate(count, c.seed, c.kind));
-        Work w(fft_2d_int_work_length(c.n1, c.n2), fft_2d_twiddle_table_length(c.n1, c.n2));
-        if (c.two_d) {
-            complex_fft_2d(c.n1, c.n2, c.direction, m.rows.data(), w.int_work.data(),
-                           w.table.data());
-        } else {
-            complex_fft(c.n2, c.direction, m.data.data(), w.int_work.data(), w.table.data());
-        }
-        EXPECT_EQ(w.int_work[0], c.int_work0);
-        EXPECT_EQ(fnv1a64(m.data), c.digest) << "output digest differs";
-        if (!c.values.empty()) {
-            ++with_values;
-            EXPECT_TRUE(same_bits(m.data, c.values));
-        }
+    for (const golden::GoldenCase& c : cases) {
+        const golden::CaseResult r = golden::run_case(c, GetParam());
+        EXPECT_EQ(golden::mismatch(c, r), "") << c.title;
+        with_values += c.values.empty() ? 0 : 1;
     }
     EXPECT_GE(with_values, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FftGolden, ::testing::ValuesIn(fft_detail::all_paths),
+                         path_test_name);
+
+TEST(FftGoldenCases, TheCompiledInListIsTheDataFile)
+{
+    EXPECT_EQ(golden::builtin_case_list(), read_case_file());
+}
+
+TEST(FftGoldenCases, AnAlteredResultIsReported)
+{
+    const std::vector<golden::GoldenCase> cases = golden::parse_cases(read_case_file());
+    const auto listed = std::find_if(cases.begin(), cases.end(),
+                                     [](const golden::GoldenCase& c) { return !c.values.empty(); });
+    ASSERT_NE(listed, cases.end());
+    golden::CaseResult r = golden::run_case(*listed, fft_detail::FftPath::reference);
+    ASSERT_EQ(golden::mismatch(*listed, r), "");
+    r.output[3] = std::nextafter(r.output[3], 1e300);
+    const std::string why = golden::mismatch(*listed, r);
+    EXPECT_NE(why.find("output digest"), std::string::npos) << why;
+    EXPECT_NE(why.find("[3] is "), std::string::npos) << why;
+    r.int_work0 += 1;
+    EXPECT_NE(golden::mismatch(*listed, r).find("int_work[0] is"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Helpers shared by the tests: the input generator of the golden results,
-// bit-level comparison of double arrays, and the FNV-1a digest.
+// Helpers shared by the tests: the input generator of the golden results and
+// its FNV-1a digest (from the golden-case library), bit-level comparison of
+// double arrays, and matrices with their row tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,54 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "selftest/golden.hpp"
+
 namespace latfft::test {
 
-// splitmix64, mapped exactly onto [-1, 1).
-class SplitMix64 {
-public:
-    explicit SplitMix64(std::uint64_t seed) : s_(seed) {}
-    double next()
-    {
-        s_ += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = s_;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        return (static_cast<double>(z >> 11) * 0x1p-53) * 2.0 - 1.0;
-    }
-
-private:
-    std::uint64_t s_;
-};
-
-enum class Kind { rand, zr };  // zr: only -1, -0, +0 and +1
-
-inline std::vector<double> generate(std::size_t count, std::uint64_t seed, Kind kind)
-{
-    SplitMix64 g(seed);
-    std::vector<double> v(count);
-    for (double& x : v) {
-        const double u = g.next();
-        if (kind == Kind::rand) {
-            x = u;
-        } else {
-            x = u < -0.5 ? -1.0 : u < 0.0 ? -0.0 : u < 0.5 ? 0.0 : 1.0;
-        }
-    }
-    return v;
-}
-
-inline std::uint64_t fnv1a64(const std::vector<double>& v)
-{
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const double x : v) {
-        const auto bits = std::bit_cast<std::uint64_t>(x);
-        for (int b = 0; b < 8; ++b) {
-            h = (h ^ ((bits >> (8 * b)) & 0xffU)) * 0x100000001b3ULL;
-        }
-    }
-    return h;
-}
+using golden::fnv1a64;
+using golden::generate;
+using golden::Kind;
+using golden::SplitMix64;
 
 inline std::string hex(double x)
 {

@@ -1,0 +1,80 @@
+// The engine's golden cases: the input generator they were computed with,
+// their digest, a parser for the case list and a runner that transforms one
+// case on a chosen engine path. The tests and the installed latfft-selftest
+// program both check the engine with these.
+//
+// The case list (tests/data/fft-results.txt, also compiled into this library)
+// describes its own format in its header: each case names a transform, the
+// seed and kind of its generated input, int_work[0] after the call, an
+// FNV-1a digest of the output doubles and, for a few cases, every output
+// double as a hex float.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fft/fft_path_detail.hpp"
+
+namespace latfft::golden {
+
+// splitmix64, mapped exactly onto [-1, 1).
+class SplitMix64 {
+public:
+    explicit SplitMix64(std::uint64_t seed) : s_(seed) {}
+    double next()
+    {
+        s_ += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t z = s_;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        return (static_cast<double>(z >> 11) * 0x1p-53) * 2.0 - 1.0;
+    }
+
+private:
+    std::uint64_t s_;
+};
+
+enum class Kind { rand, zr };  // zr: only -1, -0, +0 and +1
+
+// `count` doubles drawn from splitmix64(seed), as the cases' inputs are.
+std::vector<double> generate(std::size_t count, std::uint64_t seed, Kind kind);
+
+// FNV-1a 64 over the doubles' little-endian bytes, in storage order.
+std::uint64_t fnv1a64(const std::vector<double>& v);
+
+struct GoldenCase {
+    std::string title;  // the case line as written
+    bool two_d = false;
+    int n1 = 1;  // rows (1 for a 1D case)
+    int n2 = 0;  // doubles per row, or the 1D length
+    int direction = 0;
+    std::uint64_t seed = 0;
+    Kind kind = Kind::rand;
+    int int_work0 = 0;
+    std::uint64_t digest = 0;
+    std::vector<double> values;  // every output double, for the cases that list them
+};
+
+// The cases of a case list; lines it does not know are ignored.
+std::vector<GoldenCase> parse_cases(std::string_view text);
+
+// The case list compiled into the library.
+std::string_view builtin_case_list();
+
+struct CaseResult {
+    std::vector<double> output;
+    int int_work0 = 0;
+};
+
+// Transforms the case's input on `path` (which must be available) with fresh
+// work arrays of exactly the lengths the engine's header asks for.
+CaseResult run_case(const GoldenCase& c, fft_detail::FftPath path);
+
+// Empty when `r` is the case's expected result; otherwise what differs.
+std::string mismatch(const GoldenCase& c, const CaseResult& r);
+
+}  // namespace latfft::golden

@@ -1,0 +1,64 @@
+// latfft-selftest: runs the engine's golden cases on every code path this
+// CPU supports and says whether each gives the expected bits. For people who
+// build the library with their own compiler and flags: a build that passes
+// gives the same results as every other.
+//
+// Prints one line per path and a verdict; exits 0 when every available path
+// matches every case, 1 otherwise. Takes no arguments.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "latfft/version.hpp"
+#include "selftest/golden.hpp"
+
+namespace {
+
+using latfft::fft_detail::FftPath;
+
+// Returns the number of cases that differ on `path`, naming the first.
+int check_path(FftPath path, const std::vector<latfft::golden::GoldenCase>& cases)
+{
+    int failed = 0;
+    std::string first;
+    for (const auto& c : cases) {
+        const std::string why = latfft::golden::mismatch(c, latfft::golden::run_case(c, path));
+        if (!why.empty() && failed++ == 0) {
+            first = c.title + ": " + why;
+        }
+    }
+    const auto matched = static_cast<int>(cases.size()) - failed;
+    std::printf("%-10s %d of %zu cases match%s%s\n", latfft::fft_detail::path_name(path), matched,
+                cases.size(), failed > 0 ? "; first difference: " : "", first.c_str());
+    return failed;
+}
+
+}  // namespace
+
+int main()
+{
+    const auto cases = latfft::golden::parse_cases(latfft::golden::builtin_case_list());
+    std::printf("latfft %s self-test: %zu golden cases on each code path\n", LATFFT_VERSION_STRING,
+                cases.size());
+    if (cases.empty()) {
+        std::printf("verdict: FAIL, no golden cases compiled in\n");
+        return 1;
+    }
+    int failed = 0;
+    int checked = 0;
+    for (const FftPath path : latfft::fft_detail::all_paths) {
+        if (!latfft::fft_detail::path_available(path)) {
+            std::printf("%-10s not available in this build or on this CPU\n",
+                        latfft::fft_detail::path_name(path));
+            continue;
+        }
+        ++checked;
+        failed += check_path(path, cases);
+    }
+    if (failed > 0) {
+        std::printf("verdict: FAIL, this build does not give the reference bits\n");
+        return 1;
+    }
+    std::printf("verdict: PASS, %d paths give the reference bits\n", checked);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

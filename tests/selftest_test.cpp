@@ -1,0 +1,42 @@
+// The installed self-test program: one line per path, a verdict, status 0 on
+// this (tested) build.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "fft/fft_path_detail.hpp"
+#include "program_runner.hpp"
+
+namespace latfft::test {
+namespace {
+
+TEST(SelfTestProgram, EveryAvailablePathPassesAndTheVerdictSaysSo)
+{
+    const ChildResult r = run_program(LATFFT_SELFTEST_PATH);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_NE(line.find("golden cases on each code path"), std::string::npos) << line;
+    int available = 0;
+    for (const fft_detail::FftPath path : fft_detail::all_paths) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.rfind(fft_detail::path_name(path), 0), 0U) << line;
+        if (fft_detail::path_available(path)) {
+            ++available;
+            EXPECT_NE(line.find("39 of 39 cases match"), std::string::npos) << line;
+        } else {
+            EXPECT_NE(line.find("not available"), std::string::npos) << line;
+        }
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line,
+              "verdict: PASS, " + std::to_string(available) + " paths give the reference bits");
+    EXPECT_FALSE(std::getline(lines, line)) << "unexpected: " << line;
+}
+
+}  // namespace
+}  // namespace latfft::test
