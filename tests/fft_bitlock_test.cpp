@@ -1,6 +1,8 @@
 // Every engine path gives the reference path's bits on every 1D length and
-// every 2D shape up to 2^23 doubles. Slow: runs in the optimised build only
+// every 2D shape up to 2^23 doubles, and satisfies the transform's identities
+// at those sizes. Slow: runs in the optimised build only
 // (CTest label bitlock).
+#include "fft_identities.hpp"
 #include "fft_paths.hpp"
 
 namespace latfft::test {
@@ -29,6 +31,15 @@ TEST_P(FftPathBitLock, EveryTwoDimensionalShape)
 }
 
 LATFFT_INSTANTIATE_PATHS(FftPathBitLock);
+
+// Above 16384 doubles the paths are compared with the reference only; these
+// identities check the reference (and every other path) on its own.
+class FftIdentitiesBitLock : public EnginePath {};
+
+TEST_P(FftIdentitiesBitLock, HoldUpTo2To23Doubles) { expect_identities_up_to(GetParam(), largest); }
+
+INSTANTIATE_TEST_SUITE_P(Paths, FftIdentitiesBitLock, ::testing::ValuesIn(fft_detail::all_paths),
+                         path_test_name);
 
 }  // namespace
 }  // namespace latfft::test
