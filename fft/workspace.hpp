@@ -57,6 +57,8 @@ private:
     friend void fft(std::span<std::complex<double>>, int, FftWorkspace&);
     friend void fft_2d(std::span<std::complex<double>>, std::size_t, std::size_t, int,
                        FftWorkspace&);
+    // The real-input transforms of real_fft.hpp.
+    friend struct RealFftAccess;
 
     static constexpr std::size_t max_points = std::size_t{1} << 29;
 
@@ -101,6 +103,12 @@ private:
     std::vector<double*> rows_;
     double* rows_base_ = nullptr;
     std::size_t rows_cols_ = 0;
+
+    // For the real-input transforms: the split table (c_k, s_k pairs) of the
+    // largest length seen, which serves every shorter one, and scratch points.
+    std::vector<double> split_table_;
+    std::size_t split_table_n_ = 0;
+    std::vector<std::complex<double>> scratch_;
 };
 
 // Transforms `data` (a power-of-two number of points) in place.

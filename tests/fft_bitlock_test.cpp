@@ -2,8 +2,10 @@
 // every 2D shape up to 2^23 doubles, and satisfies the transform's identities
 // at those sizes. Slow: runs in the optimised build only
 // (CTest label bitlock).
+#include "fft/real_fft.hpp"
 #include "fft_identities.hpp"
 #include "fft_paths.hpp"
+#include "real_fft_support.hpp"
 
 namespace latfft::test {
 namespace {
@@ -40,6 +42,55 @@ TEST_P(FftIdentitiesBitLock, HoldUpTo2To23Doubles) { expect_identities_up_to(Get
 
 INSTANTIATE_TEST_SUITE_P(Paths, FftIdentitiesBitLock, ::testing::ValuesIn(fft_detail::all_paths),
                          path_test_name);
+
+// Real-input transforms, rows x cols real values (rows == 0: 1D), on `path`
+// and on the reference path: the same bits both ways.
+void expect_real_path_matches_reference(FftPath path, std::size_t rows, std::size_t cols)
+{
+    const bool two_d = rows > 0;
+    const std::size_t r = two_d ? rows : 1;
+    const std::size_t values = r * cols;
+    const std::size_t points = r * (cols / 2 + 1);
+    FftWorkspace ws;
+    const auto forward_on = [&](FftPath p, const std::vector<double>& x) {
+        fft_detail::ScopedPath forced(p);
+        std::vector<std::complex<double>> X(points);
+        two_d ? rfft_2d(x, rows, cols, X, ws) : rfft(x, X, ws);
+        return X;
+    };
+    const auto inverse_on = [&](FftPath p, const std::vector<std::complex<double>>& X) {
+        fft_detail::ScopedPath forced(p);
+        std::vector<double> x(values);
+        two_d ? irfft_2d(X, rows, cols, x, ws) : irfft(X, x, ws);
+        return x;
+    };
+    for (const Kind kind : {Kind::rand, Kind::zr}) {
+        SCOPED_TRACE(::testing::Message() << (two_d ? "2D " : "1D ") << r << " x " << cols
+                                          << (kind == Kind::zr ? ", -1/-0/+0/+1" : ", random"));
+        const std::vector<double> x = generate(values, 0x5eed + values, kind);
+        const auto want = forward_on(FftPath::reference, x);
+        EXPECT_TRUE(same_bits(doubles_of(forward_on(path, x)), doubles_of(want))) << "forward";
+        const std::vector<double> s = generate(2 * points, 0xbeef + values, kind);
+        std::vector<std::complex<double>> S(points);
+        for (std::size_t i = 0; i < points; ++i) {
+            S[i] = {s[2 * i], s[2 * i + 1]};
+        }
+        EXPECT_TRUE(same_bits(inverse_on(path, S), inverse_on(FftPath::reference, S))) << "inverse";
+    }
+}
+
+TEST_P(FftPathBitLock, RealInputEveryLengthAndManyShapes)
+{
+    for (std::size_t n = 1; n <= largest; n *= 2) {
+        expect_real_path_matches_reference(GetParam(), 0, n);
+        for (std::size_t rows = 1; rows <= n; rows *= 2) {
+            const std::size_t cols = n / rows;
+            if (cols == 4 || rows == 4 || rows == cols || rows == 2 * cols) {
+                expect_real_path_matches_reference(GetParam(), rows, cols);
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace latfft::test

@@ -1,0 +1,83 @@
+// Transforms of real input, beside the complex ones of workspace.hpp: the
+// non-redundant half of the spectrum of N real values (FFTW's r2c and c2r,
+// numpy's rfft and irfft), in about half the time of a complex transform of
+// N points.
+//
+//   latfft::FftWorkspace ws;
+//   std::vector<double> x(1024);                        // N real values
+//   std::vector<std::complex<double>> X(1024 / 2 + 1);  // N/2 + 1 points
+//   latfft::rfft(x, X, ws);   // X[k] = sum_j x[j] exp(-2 pi i jk/N), k = 0 .. N/2
+//   latfft::irfft(X, x, ws);  // x is now N times the input
+//
+// Sizes. N (the length of the real array: `in` of rfft, `out` of irfft) is a
+// power of two from 1 to 2^30, and the complex array holds N/2 + 1 points
+// (1 for N = 1). In 2D the real matrix is rows x cols and the complex one
+// rows x (cols/2 + 1), both stored row by row, with rows and cols powers of
+// two. Misuse throws std::invalid_argument before any data is touched: a size
+// that is not supported, a span of the wrong length, or spans that overlap.
+//
+// Signs and scaling. rfft has the forward sign, exp(-2 pi i jk/N). irfft is
+// the unscaled inverse, exp(+2 pi i jk/N) summed over the whole Hermitian
+// spectrum, so irfft(rfft(x)) is N x (rows * cols times, in 2D). irfft ignores
+// the imaginary parts of in[0] and in[N/2], as FFTW and numpy do (in 2D, those
+// of the first and last points of each row once the columns are transformed),
+// and leaves `in` unchanged.
+//
+// Operation order (the bits are the library's, on every path and build). With
+// M = N/2, z[j] = (x[2j], x[2j+1]) and W^k = exp(-2 pi i k/N) = (c_k, -s_k):
+//   Table. c_k = cos(k * step), s_k = sin(k * step) for k <= N/8, with
+//     step = 8 * atan(1) / N and both parts of the k = N/8 entry from the
+//     cosine; for N/8 < k <= N/4, (c_k, s_k) = (s_{N/4-k}, c_{N/4-k}).
+//     W^(M-k) is -conj(W^k) exactly: (c_{M-k}, s_{M-k}) = (-c_k, s_k).
+//   rfft. Z = complex_fft of the M points z with direction -1. Then
+//     X[0] = (Z0.re + Z0.im, 0) and X[M] = (Z0.re - Z0.im, 0), and for each
+//     0 < k < M, with A = Z[k] and B = Z[M-k]:
+//       er = A.re + B.re    ei = A.im - B.im    or = A.im + B.im    oi = B.re - A.re
+//       tr = c*or + s*oi    ti = c*oi - s*or
+//       X[k] = (0.5 * (er + tr), 0.5 * (ei + ti))
+//     N = 1 gives X[0] = (x[0], 0).
+//   irfft. For each 0 < k < M, with A = in[k] and B = in[M-k]:
+//       er = A.re + B.re    ei = A.im - B.im    dr = A.re - B.re    di = A.im + B.im
+//       tr = c*dr - s*di    ti = c*di + s*dr
+//       Z[k] = (er - ti, ei + tr)
+//     and Z[0] = (in[0].re + in[M].re, in[0].re - in[M].re); then
+//     complex_fft of Z with direction +1, whose points are (x[2j], x[2j+1]).
+//     N = 1 gives x[0] = in[0].re.
+//   2D. rfft_2d applies rfft to every row, then complex_fft (direction -1) to
+//     every one of the cols/2 + 1 columns. irfft_2d applies complex_fft
+//     (direction +1) to every column of a copy of `in`, then irfft to every
+//     row.
+// Each operation is rounded to double on its own; nothing is fused.
+//
+// Threads. As for fft: the calls are reentrant, a workspace is used by one
+// thread at a time, and the spans are the caller's for the duration of the
+// call. A workspace grows (a heap request) when a call needs larger tables or
+// scratch than it holds, and otherwise allocates nothing.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <span>
+
+#include "workspace.hpp"
+
+namespace latfft {
+
+// The N/2 + 1 points of the spectrum of the N real values `in`.
+void rfft(std::span<const double> in, std::span<std::complex<double>> out, FftWorkspace& ws);
+
+// The N real values (N = out.size()) whose spectrum's first N/2 + 1 points
+// are `in`, times N.
+void irfft(std::span<const std::complex<double>> in, std::span<double> out, FftWorkspace& ws);
+
+// rfft of the rows x cols real matrix `in` into the rows x (cols/2 + 1)
+// complex matrix `out`.
+void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
+             std::span<std::complex<double>> out, FftWorkspace& ws);
+
+// irfft of the rows x (cols/2 + 1) complex matrix `in` into the rows x cols
+// real matrix `out`, times rows * cols.
+void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::size_t cols,
+              std::span<double> out, FftWorkspace& ws);
+
+}  // namespace latfft

@@ -1,0 +1,294 @@
+// Real-input transforms: the operation order their header states, accuracy
+// against a direct DFT in long double, round trips, the ignored imaginary
+// parts, and misuse.
+#include "fft/real_fft.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "fft_paths.hpp"
+#include "real_fft_support.hpp"
+#include "support.hpp"
+
+namespace latfft::test {
+namespace {
+
+using C = std::complex<double>;
+using L = std::complex<long double>;
+
+// --- The stated operation order ---------------------------------------------
+
+// The split table entry (c_k, s_k) for length n, computed from its
+// definition in the header (not from a larger table).
+std::pair<double, double> split_entry(std::size_t n, std::size_t k)
+{
+    volatile double one = 1.0;
+    const double step = 8.0 * std::atan(one) / static_cast<double>(n);
+    const std::size_t eighth = n / 8, quarter = n / 4;
+    if (k > eighth) {
+        const auto [c, s] = split_entry(n, quarter - k);
+        return {s, c};
+    }
+    volatile double angle = static_cast<double>(k) * step;
+    if (k == eighth && k > 0) {
+        return {std::cos(angle), std::cos(angle)};
+    }
+    return {std::cos(angle), std::sin(angle)};
+}
+
+// rfft as real_fft.hpp states it, written out plainly over the engine.
+std::vector<C> stated_rfft(const std::vector<double>& x)
+{
+    const std::size_t n = x.size();
+    if (n == 1) {
+        return {C(x[0], 0.0)};
+    }
+    const std::size_t m = n / 2;
+    std::vector<double> z = x;
+    Work w(fft_int_work_length(static_cast<int>(n)), fft_twiddle_table_length(static_cast<int>(n)));
+    complex_fft(static_cast<int>(n), -1, z.data(), w.int_work.data(), w.table.data());
+    std::vector<C> X(m + 1);
+    X[0] = C(z[0] + z[1], 0.0);
+    X[m] = C(z[0] - z[1], 0.0);
+    for (std::size_t k = 1; k < m; ++k) {
+        const std::size_t j = m - k;
+        auto [c, s] = split_entry(n, std::min(k, j));
+        if (k > j) {
+            c = -c;
+        }
+        const double ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * j], bi = z[2 * j + 1];
+        const double er = ar + br, ei = ai - bi, o_r = ai + bi, o_i = br - ar;
+        const double tr = c * o_r + s * o_i, ti = c * o_i - s * o_r;
+        X[k] = C(0.5 * (er + tr), 0.5 * (ei + ti));
+    }
+    return X;
+}
+
+// irfft as real_fft.hpp states it.
+std::vector<double> stated_irfft(const std::vector<C>& in, std::size_t n)
+{
+    if (n == 1) {
+        return {in[0].real()};
+    }
+    const std::size_t m = n / 2;
+    std::vector<double> z(n);
+    z[0] = in[0].real() + in[m].real();
+    z[1] = in[0].real() - in[m].real();
+    for (std::size_t k = 1; k < m; ++k) {
+        const std::size_t j = m - k;
+        auto [c, s] = split_entry(n, std::min(k, j));
+        if (k > j) {
+            c = -c;
+        }
+        const double ar = in[k].real(), ai = in[k].imag(), br = in[j].real(), bi = in[j].imag();
+        const double er = ar + br, ei = ai - bi, dr = ar - br, di = ai + bi;
+        const double tr = c * dr - s * di, ti = c * di + s * dr;
+        z[2 * k] = er - ti;
+        z[2 * k + 1] = ei + tr;
+    }
+    Work w(fft_int_work_length(static_cast<int>(n)), fft_twiddle_table_length(static_cast<int>(n)));
+    complex_fft(static_cast<int>(n), +1, z.data(), w.int_work.data(), w.table.data());
+    return z;
+}
+
+class RealFftOrder : public EnginePath {};
+
+// On every path, with a workspace that first served a longer transform (so
+// that the split table is read at a stride), and with a fresh one.
+TEST_P(RealFftOrder, IsTheOneTheHeaderStates)
+{
+    fft_detail::ScopedPath forced(GetParam());
+    FftWorkspace used;
+    {
+        std::vector<double> big(1 << 17, 0.5);
+        std::vector<C> big_out((1 << 16) + 1);
+        rfft(big, big_out, used);
+    }
+    for (std::size_t n = 1; n <= (1U << 16); n *= 2) {
+        for (const Kind kind : {Kind::rand, Kind::zr}) {
+            SCOPED_TRACE(::testing::Message() << "N = " << n << (kind == Kind::zr ? ", zr" : ""));
+            const std::vector<double> x = generate(n, 40 + n, kind);
+            const std::vector<C> want = stated_rfft(x);
+            FftWorkspace fresh;
+            for (FftWorkspace* ws : {&used, &fresh}) {
+                std::vector<C> X(n / 2 + 1);
+                rfft(x, X, *ws);
+                EXPECT_TRUE(same_bits(doubles_of(X), doubles_of(want))) << "rfft";
+                std::vector<double> back(n);
+                irfft(X, back, *ws);
+                EXPECT_TRUE(same_bits(back, stated_irfft(X, n))) << "irfft";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RealFftOrder, ::testing::ValuesIn(fft_detail::all_paths),
+                         path_test_name);
+
+// --- Accuracy -----------------------------------------------------------------
+
+// The bound, as for the complex engine: ||X - X_exact|| <= c eps log2(N) ||X_exact||
+// (2-norms; log2 N taken as 1 below N = 2). Largest ratio measured: 0.22.
+constexpr double accuracy_c = 1.0;
+
+double accuracy_ratio(const std::vector<L>& got, const std::vector<L>& want, std::size_t n)
+{
+    long double err = 0, norm = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        err += std::norm(got[i] - want[i]);
+        norm += std::norm(want[i]);
+    }
+    const double log2n = std::max(1.0, std::log2(static_cast<double>(n)));
+    return static_cast<double>(std::sqrt(err / norm)) /
+           (std::numeric_limits<double>::epsilon() * log2n);
+}
+
+TEST(RealFftAccuracy, BothDirectionsMatchTheDirectDftAtEveryLength)
+{
+    FftWorkspace ws;
+    for (std::size_t n = 1; n <= (1U << 14); n *= 2) {
+        SCOPED_TRACE(::testing::Message() << "N = " << n);
+        const std::vector<double> x = generate(n, 7 + n, Kind::rand);
+        std::vector<C> X(n / 2 + 1);
+        rfft(x, X, ws);
+        EXPECT_LE(accuracy_ratio(widen(X), direct_real_dft(x), n), accuracy_c) << "rfft";
+
+        // A spectrum whose ignored imaginary parts are not zero.
+        std::vector<C> S = complex_points(n / 2 + 1, 8 + n);
+        std::vector<double> s(n);
+        irfft(S, s, ws);
+        EXPECT_LE(accuracy_ratio(widen(s), direct_inverse_real_dft(S, n), n), accuracy_c)
+            << "irfft";
+
+        std::vector<double> back(n);
+        irfft(X, back, ws);
+        std::vector<L> scaled(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            scaled[j] = static_cast<long double>(n) * x[j];
+        }
+        EXPECT_LE(accuracy_ratio(widen(back), scaled, n), 2 * accuracy_c) << "round trip";
+    }
+}
+
+TEST(RealFftAccuracy, TwoDimensionalMatchesTheDirectDftForEveryShapeUpTo32x32)
+{
+    FftWorkspace ws;
+    for (std::size_t rows = 1; rows <= 32; rows *= 2) {
+        for (std::size_t cols = 1; cols <= 32; cols *= 2) {
+            SCOPED_TRACE(::testing::Message() << rows << " x " << cols);
+            const std::size_t h = cols / 2 + 1;
+            const std::vector<double> x = generate(rows * cols, rows * 100 + cols, Kind::rand);
+            std::vector<C> X(rows * h);
+            rfft_2d(x, rows, cols, X, ws);
+            EXPECT_LE(accuracy_ratio(widen(X), direct_real_dft_2d(x, rows, cols), rows * cols),
+                      accuracy_c);
+            std::vector<double> back(rows * cols);
+            irfft_2d(X, rows, cols, back, ws);
+            std::vector<L> scaled(rows * cols);
+            for (std::size_t j = 0; j < x.size(); ++j) {
+                scaled[j] = static_cast<long double>(rows * cols) * x[j];
+            }
+            EXPECT_LE(accuracy_ratio(widen(back), scaled, rows * cols), 2 * accuracy_c)
+                << "round trip";
+        }
+    }
+}
+
+// --- Behaviour ------------------------------------------------------------------
+
+TEST(RealFft, IrfftIgnoresTheImaginaryPartsOfTheEndPointsAndKeepsItsInput)
+{
+    FftWorkspace ws;
+    for (const std::size_t n : {1U, 2U, 4U, 64U}) {
+        std::vector<C> spectrum = complex_points(n / 2 + 1, n);
+        spectrum[0].imag(0.0);
+        spectrum[n / 2].imag(0.0);
+        std::vector<double> want(n);
+        irfft(spectrum, want, ws);
+        spectrum[0].imag(std::numeric_limits<double>::quiet_NaN());
+        spectrum[n / 2].imag(-3.5);
+        const std::vector<C> before = spectrum;
+        std::vector<double> got(n);
+        irfft(spectrum, got, ws);
+        EXPECT_TRUE(same_bits(got, want)) << "N = " << n;
+        EXPECT_TRUE(same_bits(doubles_of(spectrum), doubles_of(before), true)) << "N = " << n;
+    }
+    // irfft_2d works on a copy of its input.
+    const std::size_t rows = 4, cols = 8, h = cols / 2 + 1;
+    std::vector<C> spectrum(rows * h);
+    rfft_2d(generate(rows * cols, 5, Kind::rand), rows, cols, spectrum, ws);
+    const std::vector<C> before = spectrum;
+    std::vector<double> out(rows * cols);
+    irfft_2d(spectrum, rows, cols, out, ws);
+    EXPECT_TRUE(same_bits(doubles_of(spectrum), doubles_of(before)));
+}
+
+TEST(RealFft, TwoDimensionalIsTheComplexTransformsLeftHalf)
+{
+    FftWorkspace ws;
+    const std::size_t rows = 16, cols = 32, h = cols / 2 + 1;
+    const std::vector<double> x = generate(rows * cols, 77, Kind::rand);
+    std::vector<C> X(rows * h);
+    rfft_2d(x, rows, cols, X, ws);
+    std::vector<C> full(x.begin(), x.end());
+    fft_2d(full, rows, cols, forward, ws);
+    double worst = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < h; ++c) {
+            worst = std::max(worst, std::abs(X[r * h + c] - full[r * cols + c]));
+        }
+    }
+    EXPECT_LE(worst, 1e-13);
+}
+
+TEST(RealFft, MisuseIsRefusedBeforeAnyWork)
+{
+    FftWorkspace ws;
+    const C sentinel(-7.0, 7.0);
+    std::vector<double> x(12, 1.0);
+    std::vector<C> out(7, sentinel);
+    EXPECT_THROW(rfft(x, out, ws), std::invalid_argument);  // 12 is not a power of two
+    std::vector<double> x8(8, 1.0);
+    std::vector<C> out4(4, sentinel);
+    EXPECT_THROW(rfft(x8, out4, ws), std::invalid_argument);  // 8 values need 5 points
+    std::vector<C> out5(5, sentinel);
+    EXPECT_THROW(rfft(std::span<const double>(x8.data(), 0), out5, ws), std::invalid_argument);
+    for (const C& z : out) {
+        EXPECT_EQ(z, sentinel);
+    }
+    for (const C& z : out4) {
+        EXPECT_EQ(z, sentinel);
+    }
+    std::vector<double> real8(8, 3.0);
+    EXPECT_THROW(irfft(out4, real8, ws), std::invalid_argument);
+    std::vector<double> real6(6, 3.0);
+    EXPECT_THROW(irfft(out4, real6, ws), std::invalid_argument);
+    for (const double v : real8) {
+        EXPECT_EQ(v, 3.0);
+    }
+    // Overlapping spans: the output's storage holds the input.
+    std::vector<C> shared(5);
+    const std::span<double> as_real(reinterpret_cast<double*>(shared.data()), 8);
+    EXPECT_THROW(rfft(as_real, shared, ws), std::invalid_argument);
+    EXPECT_THROW(irfft(shared, as_real, ws), std::invalid_argument);
+
+    std::vector<double> m(4 * 8, 1.0);
+    std::vector<C> mo(4 * 5, sentinel);
+    EXPECT_THROW(rfft_2d(m, 4, 6, mo, ws), std::invalid_argument);    // cols 6
+    EXPECT_THROW(rfft_2d(m, 3, 8, mo, ws), std::invalid_argument);    // rows 3
+    EXPECT_THROW(rfft_2d(m, 8, 4, mo, ws), std::invalid_argument);    // 8 x 4 needs 24 points
+    EXPECT_THROW(irfft_2d(mo, 4, 16, m, ws), std::invalid_argument);  // 4 x 16 needs 64 reals
+    for (const C& z : mo) {
+        EXPECT_EQ(z, sentinel);
+    }
+    EXPECT_THROW(rfft_2d(m, std::size_t{1} << 30, 1, mo, ws),
+                 std::invalid_argument);  // > 2^29 rows
+}
+
+}  // namespace
+}  // namespace latfft::test
