@@ -110,14 +110,70 @@ void check_disjoint(std::span<A> a, std::span<B> b, const char* what)
     }
 }
 
+// Two lanes of doubles: each lane does exactly the scalar operations, so the
+// vector loops below give the scalar loops' bits (x86-64 and Arm lower these
+// to SSE2 and NEON; nothing here can be fused).
+using Lanes = double __attribute__((vector_size(16)));
+
+Lanes load(const double* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+// (x0, y0) and (x1, y1) to (x0, x1), and to (y0, y1).
+Lanes firsts(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 2); }
+Lanes seconds(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 1, 3); }
+
+// The four points k, k+1 (A) and m-k, m-k-1 (B) as lanes of real and
+// imaginary parts, with the table entries of k and k+1.
+struct Quad {
+    Lanes ar, ai, br, bi, c, s;
+    Quad(const double* a, std::size_t k, std::size_t m, const double* table, std::size_t stride)
+    {
+        const Lanes a0 = load(a + 2 * k), a1 = load(a + 2 * k + 2);
+        const Lanes b0 = load(a + 2 * (m - k)), b1 = load(a + 2 * (m - k) - 2);
+        ar = firsts(a0, a1);
+        ai = seconds(a0, a1);
+        br = firsts(b0, b1);
+        bi = seconds(b0, b1);
+        const Lanes t0 = load(table + 2 * k * stride), t1 = load(table + 2 * (k + 1) * stride);
+        c = firsts(t0, t1);
+        s = seconds(t0, t1);
+    }
+};
+
+// Stores lanes (re, im) as the points at p and p + `step` points.
+void store_points(double* p, std::ptrdiff_t step, Lanes re, Lanes im)
+{
+    store(p, firsts(re, im));
+    store(p + 2 * step, seconds(re, im));
+}
+
 // Separates the spectra of the even and odd values. On entry a[0 .. 2m) holds
 // Z, the transform of the m = N/2 points; on exit a[0 .. 2m+2) holds X[0 .. m].
-// Each pair k, m-k is read before either is written.
+// Each pair k, m-k is read before either is written; two pairs at a time
+// while both lie below m/2, then one at a time.
 void split_forward(double* a, std::size_t m, const double* table, std::size_t stride)
 {
     const double z0r = a[0];
     const double z0i = a[1];
-    for (std::size_t k = 1; 2 * k <= m; ++k) {
+    std::size_t k = 1;
+    for (; 2 * (k + 1) < m; k += 2) {
+        const Quad q(a, k, m, table, stride);
+        {
+            const Lanes er = q.ar + q.br, ei = q.ai - q.bi, o_r = q.ai + q.bi, o_i = q.br - q.ar;
+            const Lanes tr = q.c * o_r + q.s * o_i, ti = q.c * o_i - q.s * o_r;
+            store_points(a + 2 * k, 1, 0.5 * (er + tr), 0.5 * (ei + ti));
+        }
+        {
+            const Lanes er = q.br + q.ar, ei = q.bi - q.ai, o_r = q.bi + q.ai, o_i = q.ar - q.br;
+            const Lanes tr = -q.c * o_r + q.s * o_i, ti = -q.c * o_i - q.s * o_r;
+            store_points(a + 2 * (m - k), -1, 0.5 * (er + tr), 0.5 * (ei + ti));
+        }
+    }
+    for (; 2 * k <= m; ++k) {
         const std::size_t j = m - k;
         const double c = table[2 * k * stride];
         const double s = table[2 * k * stride + 1];
@@ -148,7 +204,21 @@ void split_forward(double* a, std::size_t m, const double* table, std::size_t st
 void split_inverse(const double* b, double* z, std::size_t m, const double* table,
                    std::size_t stride)
 {
-    for (std::size_t k = 1; 2 * k <= m; ++k) {
+    std::size_t k = 1;
+    for (; 2 * (k + 1) < m; k += 2) {
+        const Quad q(b, k, m, table, stride);
+        {
+            const Lanes er = q.ar + q.br, ei = q.ai - q.bi, dr = q.ar - q.br, di = q.ai + q.bi;
+            const Lanes tr = q.c * dr - q.s * di, ti = q.c * di + q.s * dr;
+            store_points(z + 2 * k, 1, er - ti, ei + tr);
+        }
+        {
+            const Lanes er = q.br + q.ar, ei = q.bi - q.ai, dr = q.br - q.ar, di = q.bi + q.ai;
+            const Lanes tr = -q.c * dr - q.s * di, ti = -q.c * di + q.s * dr;
+            store_points(z + 2 * (m - k), -1, er - ti, ei + tr);
+        }
+    }
+    for (; 2 * k <= m; ++k) {
         const std::size_t j = m - k;
         const double c = table[2 * k * stride];
         const double s = table[2 * k * stride + 1];
