@@ -6,7 +6,8 @@
 // of place and in place (its padded layout); `latfft_complex` is our complex
 // transform of N points, the cost a user without a real transform pays.
 // Before timing each result is checked against FFTW_ESTIMATE's. Reported:
-// time per transform, heap requests in the timed loop, FFTW's planning time.
+// time per transform, GFlops (2.5 N log2 N / t), heap requests in the timed
+// loop, FFTW's planning time.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -241,6 +242,10 @@ void run_benchmark(benchmark::State& state, const Factory& make, Shape s, bool f
     state.counters["heap_requests"] =
         static_cast<double>(latfft::bench::heap_requests() - heap_before);
     state.counters["values"] = static_cast<double>(s.real());
+    // The usual count for a real transform: half that of a complex one.
+    const double n = static_cast<double>(s.real());
+    state.counters["GFlops"] = benchmark::Counter(2.5 * n * std::log2(n) * 1e-9,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
     if (engine->planning_seconds > 0) {
         state.counters["plan_s"] = engine->planning_seconds;
     }

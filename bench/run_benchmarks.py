@@ -3,6 +3,9 @@
 
 Usage: bench/run_benchmarks.py [path/to/fft_bench] [extra benchmark flags...]
 
+The real-input benchmark (rfft_bench, beside fft_bench) runs too when it is
+there, and adds its tables and plot panel.
+
 Each benchmark runs several times in random interleaving and the median is
 reported, so that a burst of load on a shared machine does not land on one
 engine only. Ratios compare engines measured in the same run. The plot needs
@@ -56,6 +59,45 @@ def collect(data):
     return table
 
 
+REAL_KINDS = ("rfft1d", "irfft1d", "rfft2d", "irfft2d")
+
+
+def best_fftw(row):
+    """FFTW_MEASURE's faster layout for one real transform: (ns, which)."""
+    options = [(row[e][0], e.split("_")[-1]) for e in ("fftw_measure_oop", "fftw_measure_inplace")
+               if e in row]
+    return min(options) if options else None
+
+
+def real_markdown(table):
+    lines = ["## Real input", "",
+             "`rfft` of N real values (N x N in 2D) to the N/2 + 1 point half spectrum and",
+             "`irfft` back, unscaled, beside FFTW_MEASURE's r2c and c2r planned out of place",
+             "(`oop`) and in place (`inplace`, FFTW's padded layout), and beside our complex",
+             "transform of N points. Ratios are ours over the peer from the same run; FFTW's",
+             "column is its faster layout. Time per transform in ns (GFlops, 2.5 N log2 N / t).",
+             ""]
+    for dim, unit in (("1d", "log2 N"), ("2d", "N")):
+        sizes = sorted(s for (k, s) in table if k == "rfft" + dim)
+        if not sizes:
+            continue
+        lines += [f"| {unit} | rfft/complex | rfft/FFTW r2c | irfft/FFTW c2r | heap | rfft | "
+                  "FFTW r2c | irfft | FFTW c2r | complex |", "|---" * 10 + "|"]
+        for s in sizes:
+            fwd, inv = table[("rfft" + dim, s)], table.get(("irfft" + dim, s), {})
+            ours, back, full = fwd.get("latfft"), inv.get("latfft"), fwd.get("latfft_complex")
+            r2c, c2r = best_fftw(fwd), best_fftw(inv)
+            cell = lambda v: f"{v[0]:.0f} ({v[1]:.1f})" if v else "-"
+            ratio = lambda a, b: f"{a[0] / b[0]:.2f}" if a and b else "-"
+            lines.append(
+                f"| {s} | {ratio(ours, full)} | {ratio(ours, r2c)} | {ratio(back, c2r)} | "
+                f"{ours[2]:.0f} | {cell(ours)} | {r2c[0]:.0f} {r2c[1]} | {cell(back)} | "
+                f"{c2r[0]:.0f} {c2r[1]} | {cell(full)} |" if ours and back and r2c and c2r else
+                f"| {s} | - | - | - | - | - | - | - | - | - |")
+        lines.append("")
+    return lines
+
+
 def cpu_name():
     try:
         with open("/proc/cpuinfo") as f:
@@ -67,7 +109,7 @@ def cpu_name():
     return platform.processor()
 
 
-def write_markdown(table, engines, context, failed):
+def write_markdown(table, engines, context, failed, real_table):
     lines = ["# Benchmark: latfft beside FFTW, GSL and Eigen", "",
              f"Measured {date.today().isoformat()} on {cpu_name()} ({context['num_cpus']} CPUs "
              f"reported, {context['mhz_per_cpu']} MHz), one thread, by `bench/run_benchmarks.py`.",
@@ -96,6 +138,8 @@ def write_markdown(table, engines, context, failed):
         plans = [f"{s}: {table[(kind, s)]['fftw_measure'][3]:.3g} s" for s in sizes
                  if "fftw_measure" in table[(kind, s)] and table[(kind, s)]['fftw_measure'][3]]
         lines += ["", "FFTW_MEASURE planning time (not in the times above): " + ", ".join(plans), ""]
+    if real_table:
+        lines += real_markdown(real_table)
     if failed:
         lines += ["## Not timed", "", "A `-` above marks a benchmark that was not timed:", ""]
         lines += [f"- `{name}`: {message}" for name, message in sorted(failed.items())]
@@ -105,9 +149,17 @@ def write_markdown(table, engines, context, failed):
         f.write("\n".join(lines))
 
 
-def write_plot(table, engines):
+def write_plot(table, engines, real_table):
     data_dir = tempfile.mkdtemp()
     plots = []
+    for kind in ("rfft1d", "irfft1d"):
+        for e in ("latfft", "fftw_measure_oop", "fftw_measure_inplace"):
+            rows = sorted((s, v[e][1]) for (k, s), v in real_table.items() if k == kind and e in v)
+            if rows:
+                path = os.path.join(data_dir, f"{kind}-{e}.dat")
+                with open(path, "w") as f:
+                    f.writelines(f"{s} {g}\n" for s, g in rows)
+                plots.append(("real", f"{kind} {e}", path))
     for kind, column in (("fft1d", 1), ("fft2d", 2)):
         for e in engines:
             rows = sorted((s, v[e][1]) for (k, s), v in table.items() if k == kind and e in v)
@@ -120,12 +172,15 @@ def write_plot(table, engines):
                     f.write(f"{x} {g}\n")
             plots.append((kind, e, path))
     script = [
-        "set terminal pngcairo size 1400,560 font ',10' noenhanced",
+        f"set terminal pngcairo size {2100 if real_table else 1400},560 font ',10' noenhanced",
         f"set output '{os.path.join(DOCS, 'benchmarks.png')}'",
-        "set multiplot layout 1,2",
+        f"set multiplot layout 1,{3 if real_table else 2}",
         "set grid", "set key top right", "set ylabel 'GFlops (5 N log2 N / t)'",
     ]
-    for kind, title in (("fft1d", "1D, N points"), ("fft2d", "2D, N = n x n points")):
+    panels = [("fft1d", "1D, N points"), ("fft2d", "2D, N = n x n points")]
+    if real_table:
+        panels.append(("real", "1D real input, N values (GFlops = 2.5 N log2 N / t)"))
+    for kind, title in panels:
         lines = [f"'{p}' using 1:2 with linespoints title '{e}'" for k, e, p in plots if k == kind]
         script += [f"set title '{title}'", "set xlabel 'log2 N'", "plot " + ", ".join(lines)]
     script.append("unset multiplot")
@@ -141,8 +196,15 @@ def main():
              "fftw_estimate", "fftw_measure", "gsl_radix2", "gsl_mixed", "eigen"]
     engines = [e for e in order if e in found]
     os.makedirs(DOCS, exist_ok=True)
-    write_markdown(table, engines, data["context"], errors(data))
-    write_plot(table, engines)
+    failed = errors(data)
+    real_binary = os.path.join(os.path.dirname(binary), "rfft_bench")
+    real_table = {}
+    if os.path.exists(real_binary):
+        real_data = run(real_binary, sys.argv[2:])
+        real_table = collect(real_data)
+        failed.update(errors(real_data))
+    write_markdown(table, engines, data["context"], failed, real_table)
+    write_plot(table, engines, real_table)
 
 
 if __name__ == "__main__":

@@ -36,6 +36,10 @@ struct RealFftAccess {
         return ws.scratch_.data();
     }
 
+    // The row table of `rows` rows of `row_doubles` doubles from `base`.
+    static double* const* row_table(FftWorkspace& ws, double* base, std::size_t rows,
+                                    std::size_t row_doubles);
+
     static int* int_work(FftWorkspace& ws) { return ws.int_work(); }
     static double* twiddle_table(FftWorkspace& ws) { return ws.twiddle_table(); }
 };
@@ -89,12 +93,15 @@ void check_size(std::size_t n, std::size_t largest, const char* what, const char
     }
 }
 
+// `shape` describes the transform for the message; it is called only on a
+// mismatch, so that a correct call makes no heap request.
+template <typename Shape>
 void check_span(std::size_t got, std::size_t want, const char* what, const char* which,
-                const std::string& shape)
+                const Shape& shape)
 {
     if (got != want) {
         throw std::invalid_argument(std::string("latfft::") + what + ": the " + which + " holds " +
-                                    std::to_string(got) + " values, " + shape + " needs " +
+                                    std::to_string(got) + " values, " + shape() + " needs " +
                                     std::to_string(want));
     }
 }
@@ -126,14 +133,22 @@ void store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 Lanes firsts(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 2); }
 Lanes seconds(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 1, 3); }
 
-// The four points k, k+1 (A) and m-k, m-k-1 (B) as lanes of real and
-// imaginary parts, with the table entries of k and k+1.
+// Stores lanes (re, im) as the points at p and p + `step` points.
+void store_points(double* p, std::ptrdiff_t step, Lanes re, Lanes im)
+{
+    store(p, firsts(re, im));
+    store(p + 2 * step, seconds(re, im));
+}
+
+// The points k, k+1 of row a (A) and m-k, m-k-1 of row b (B) as lanes of
+// real and imaginary parts, with the table entries of k and k+1.
 struct Quad {
     Lanes ar, ai, br, bi, c, s;
-    Quad(const double* a, std::size_t k, std::size_t m, const double* table, std::size_t stride)
+    Quad(const double* a, const double* b, std::size_t k, std::size_t m, const double* table,
+         std::size_t stride)
     {
         const Lanes a0 = load(a + 2 * k), a1 = load(a + 2 * k + 2);
-        const Lanes b0 = load(a + 2 * (m - k)), b1 = load(a + 2 * (m - k) - 2);
+        const Lanes b0 = load(b + 2 * (m - k)), b1 = load(b + 2 * (m - k) - 2);
         ar = firsts(a0, a1);
         ai = seconds(a0, a1);
         br = firsts(b0, b1);
@@ -144,169 +159,191 @@ struct Quad {
     }
 };
 
-// Stores lanes (re, im) as the points at p and p + `step` points.
-void store_points(double* p, std::ptrdiff_t step, Lanes re, Lanes im)
+// The forward formula of real_fft.hpp: X from A, B and the entry (c, s).
+template <typename T>
+void forward_point(T ar, T ai, T br, T bi, T c, T s, T& xr, T& xi)
 {
-    store(p, firsts(re, im));
-    store(p + 2 * step, seconds(re, im));
+    const T er = ar + br, ei = ai - bi, o_r = ai + bi, o_i = br - ar;
+    const T tr = c * o_r + s * o_i, ti = c * o_i - s * o_r;
+    xr = 0.5 * (er + tr);
+    xi = 0.5 * (ei + ti);
 }
 
-// Separates the spectra of the even and odd values. On entry a[0 .. 2m) holds
-// Z, the transform of the m = N/2 points; on exit a[0 .. 2m+2) holds X[0 .. m].
-// Each pair k, m-k is read before either is written; two pairs at a time
-// while both lie below m/2, then one at a time.
-void split_forward(double* a, std::size_t m, const double* table, std::size_t stride)
+// The inverse formula: Z from A, B and the entry (c, s).
+template <typename T>
+void inverse_point(T ar, T ai, T br, T bi, T c, T s, T& zr, T& zi)
 {
-    const double z0r = a[0];
-    const double z0i = a[1];
+    const T er = ar + br, ei = ai - bi, dr = ar - br, di = ai + bi;
+    const T tr = c * dr - s * di, ti = c * di + s * dr;
+    zr = er - ti;
+    zi = ei + tr;
+}
+
+// In place, for k = 1 .. last: X_a[k] from (A, B) = (Z_a[k], Z_b[m-k]) and
+// X_b[m-k] from (B, A) with (-c, s). Each pair is read before it is written;
+// a point that is its own partner (a == b, k = m/2) is written once. Two pairs
+// at a time while their four points are distinct, then one at a time.
+void split_pairs(double* a, double* b, std::size_t m, std::size_t last, const double* table,
+                 std::size_t stride)
+{
+    std::size_t k = 1;
+    const auto distinct = [&](std::size_t kk) {
+        return a != b ? kk + 1 <= last : 2 * (kk + 1) < m;
+    };
+    for (; distinct(k); k += 2) {
+        const Quad q(a, b, k, m, table, stride);
+        Lanes xr, xi, yr, yi;
+        forward_point(q.ar, q.ai, q.br, q.bi, q.c, q.s, xr, xi);
+        forward_point(q.br, q.bi, q.ar, q.ai, -q.c, q.s, yr, yi);
+        store_points(a + 2 * k, 1, xr, xi);
+        store_points(b + 2 * (m - k), -1, yr, yi);
+    }
+    for (; k <= last; ++k) {
+        const std::size_t j = m - k;
+        const double c = table[2 * k * stride], s = table[2 * k * stride + 1];
+        const double ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * j], bi = b[2 * j + 1];
+        forward_point(ar, ai, br, bi, c, s, a[2 * k], a[2 * k + 1]);
+        if (a + 2 * k != b + 2 * j) {
+            forward_point(br, bi, ar, ai, -c, s, b[2 * j], b[2 * j + 1]);
+        }
+    }
+}
+
+// For k = 1 .. m/2: Z[k] from (A, B) = (a[k], b[m-k]) and Z[m-k] from
+// (a[m-k], b[k]) with (-c, s); a and b are rows of the input, z a row of the
+// output.
+void combine_pairs(const double* a, const double* b, double* z, std::size_t m, const double* table,
+                   std::size_t stride)
+{
     std::size_t k = 1;
     for (; 2 * (k + 1) < m; k += 2) {
-        const Quad q(a, k, m, table, stride);
-        {
-            const Lanes er = q.ar + q.br, ei = q.ai - q.bi, o_r = q.ai + q.bi, o_i = q.br - q.ar;
-            const Lanes tr = q.c * o_r + q.s * o_i, ti = q.c * o_i - q.s * o_r;
-            store_points(a + 2 * k, 1, 0.5 * (er + tr), 0.5 * (ei + ti));
-        }
-        {
-            const Lanes er = q.br + q.ar, ei = q.bi - q.ai, o_r = q.bi + q.ai, o_i = q.ar - q.br;
-            const Lanes tr = -q.c * o_r + q.s * o_i, ti = -q.c * o_i - q.s * o_r;
-            store_points(a + 2 * (m - k), -1, 0.5 * (er + tr), 0.5 * (ei + ti));
-        }
+        const Quad q(a, b, k, m, table, stride);
+        const Quad p(b, a, k, m, table, stride);
+        Lanes zr, zi, yr, yi;
+        inverse_point(q.ar, q.ai, q.br, q.bi, q.c, q.s, zr, zi);
+        inverse_point(p.br, p.bi, p.ar, p.ai, -q.c, q.s, yr, yi);
+        store_points(z + 2 * k, 1, zr, zi);
+        store_points(z + 2 * (m - k), -1, yr, yi);
     }
     for (; 2 * k <= m; ++k) {
         const std::size_t j = m - k;
-        const double c = table[2 * k * stride];
-        const double s = table[2 * k * stride + 1];
-        const double ar = a[2 * k], ai = a[2 * k + 1];
-        const double br = a[2 * j], bi = a[2 * j + 1];
-        {
-            const double er = ar + br, ei = ai - bi, o_r = ai + bi, o_i = br - ar;
-            const double tr = c * o_r + s * o_i, ti = c * o_i - s * o_r;
-            a[2 * k] = 0.5 * (er + tr);
-            a[2 * k + 1] = 0.5 * (ei + ti);
-        }
+        const double c = table[2 * k * stride], s = table[2 * k * stride + 1];
+        inverse_point(a[2 * k], a[2 * k + 1], b[2 * j], b[2 * j + 1], c, s, z[2 * k], z[2 * k + 1]);
         if (j != k) {
-            // X[m-k]: A and B exchanged, (c, s) becomes (-c, s).
-            const double er = br + ar, ei = bi - ai, o_r = bi + ai, o_i = ar - br;
-            const double tr = -c * o_r + s * o_i, ti = -c * o_i - s * o_r;
-            a[2 * j] = 0.5 * (er + tr);
-            a[2 * j + 1] = 0.5 * (ei + ti);
+            inverse_point(a[2 * j], a[2 * j + 1], b[2 * k], b[2 * k + 1], -c, s, z[2 * j],
+                          z[2 * j + 1]);
         }
     }
+}
+
+// Points 0 and m of a row that is its own partner (every 1D transform): on
+// entry Z[0] at a[0..1], on exit X[0] there and X[m] at a[2m..2m+1].
+void split_own_ends(double* a, std::size_t m)
+{
+    const double z0r = a[0], z0i = a[1];
     a[0] = z0r + z0i;
     a[1] = 0.0;
     a[2 * m] = z0r - z0i;
     a[2 * m + 1] = 0.0;
 }
 
-// Combines X[0 .. m] (at b) into the m points z (at z) whose inverse
-// transform is N times the real values; the inverse of split_forward.
-void split_inverse(const double* b, double* z, std::size_t m, const double* table,
-                   std::size_t stride)
+// Points 0 and m of rows a and b, partners of each other.
+void split_paired_ends(double* a, double* b, std::size_t m)
 {
-    std::size_t k = 1;
-    for (; 2 * (k + 1) < m; k += 2) {
-        const Quad q(b, k, m, table, stride);
-        {
-            const Lanes er = q.ar + q.br, ei = q.ai - q.bi, dr = q.ar - q.br, di = q.ai + q.bi;
-            const Lanes tr = q.c * dr - q.s * di, ti = q.c * di + q.s * dr;
-            store_points(z + 2 * k, 1, er - ti, ei + tr);
-        }
-        {
-            const Lanes er = q.br + q.ar, ei = q.bi - q.ai, dr = q.br - q.ar, di = q.bi + q.ai;
-            const Lanes tr = -q.c * dr - q.s * di, ti = -q.c * di + q.s * dr;
-            store_points(z + 2 * (m - k), -1, er - ti, ei + tr);
-        }
-    }
-    for (; 2 * k <= m; ++k) {
-        const std::size_t j = m - k;
-        const double c = table[2 * k * stride];
-        const double s = table[2 * k * stride + 1];
-        const double ar = b[2 * k], ai = b[2 * k + 1];
-        const double br = b[2 * j], bi = b[2 * j + 1];
-        {
-            const double er = ar + br, ei = ai - bi, dr = ar - br, di = ai + bi;
-            const double tr = c * dr - s * di, ti = c * di + s * dr;
-            z[2 * k] = er - ti;
-            z[2 * k + 1] = ei + tr;
-        }
-        if (j != k) {
-            const double er = br + ar, ei = bi - ai, dr = br - ar, di = bi + ai;
-            const double tr = -c * dr - s * di, ti = -c * di + s * dr;
-            z[2 * j] = er - ti;
-            z[2 * j + 1] = ei + tr;
-        }
-    }
-    z[0] = b[0] + b[2 * m];
-    z[1] = b[0] - b[2 * m];
+    const double ar = a[0], ai = a[1], br = b[0], bi = b[1];
+    const double er = ar + br, ei = ai - bi, o_r = ai + bi, o_i = br - ar;
+    a[0] = 0.5 * (er + o_r);
+    a[1] = 0.5 * (ei + o_i);
+    a[2 * m] = 0.5 * (er - o_r);
+    a[2 * m + 1] = 0.5 * (ei - o_i);
+    const double fr = br + ar, fi = bi - ai, p_r = bi + ai, p_i = ar - br;
+    b[0] = 0.5 * (fr + p_r);
+    b[1] = 0.5 * (fi + p_i);
+    b[2 * m] = 0.5 * (fr - p_r);
+    b[2 * m + 1] = 0.5 * (fi - p_i);
 }
 
-// rfft without the checks: n real values at x, n/2 + 1 points at out.
-void rfft_unchecked(const double* x, std::size_t n, std::complex<double>* out, FftWorkspace& ws)
+// Z[0] of a row that is its own partner: the real parts of points 0 and m.
+void combine_own_ends(const double* a, double* z, std::size_t m)
 {
-    auto* a = reinterpret_cast<double*>(out);
-    if (n == 1) {
-        a[0] = x[0];
-        a[1] = 0.0;
-        return;
-    }
-    const std::size_t m = n / 2;
-    std::memcpy(a, x, n * sizeof(double));
-    complex_fft(static_cast<int>(n), -1, a, RealFftAccess::int_work(ws),
-                RealFftAccess::twiddle_table(ws));
-    std::size_t stride = 0;
-    const double* table = n >= 4 ? RealFftAccess::split_table(ws, n, stride) : nullptr;
-    split_forward(a, m, table, stride);
+    z[0] = a[0] + a[2 * m];
+    z[1] = a[0] - a[2 * m];
 }
 
-// irfft without the checks: n/2 + 1 points at in, n real values at x.
-void irfft_unchecked(const std::complex<double>* in, double* x, std::size_t n, FftWorkspace& ws)
+// Z[0] of row a, whose partner is row b, from the Hermitian parts of the
+// columns 0 and m: A = (a[0] + conj b[0]) / 2 and B = (b[m] + conj a[m]) / 2.
+void combine_paired_ends(const double* a, const double* b, double* z, std::size_t m)
 {
-    const auto* b = reinterpret_cast<const double*>(in);
-    if (n == 1) {
-        x[0] = b[0];
-        return;
-    }
-    const std::size_t m = n / 2;
-    std::size_t stride = 0;
-    const double* table = n >= 4 ? RealFftAccess::split_table(ws, n, stride) : nullptr;
-    split_inverse(b, x, m, table, stride);
-    complex_fft(static_cast<int>(n), +1, x, RealFftAccess::int_work(ws),
-                RealFftAccess::twiddle_table(ws));
+    const double pr = 0.5 * (a[0] + b[0]), pi = 0.5 * (a[1] - b[1]);
+    const double qr = 0.5 * (b[2 * m] + a[2 * m]), qi = 0.5 * (b[2 * m + 1] - a[2 * m + 1]);
+    z[0] = (pr + qr) - (pi + qi);
+    z[1] = (pi - qi) + (pr - qr);
 }
 
-// Columns moved through the scratch buffer at a time: each of their rows is
-// one cache line or more of consecutive points.
-constexpr std::size_t column_batch = 8;
-
-// Transforms each of the h columns of the rows x h matrix `src` into `dst`
-// (which may be `src`), through `buffer` (column_batch * rows points).
-void transform_columns(const std::complex<double>* src, std::complex<double>* dst, std::size_t rows,
-                       std::size_t h, int direction, std::complex<double>* buffer, FftWorkspace& ws)
+// Calls pair(r, partner) for each row r of an R-row matrix whose partner
+// (R - r) mod R is not before it.
+template <typename Pair>
+void for_row_pairs(std::size_t rows, const Pair& pair)
 {
-    for (std::size_t c0 = 0; c0 < h; c0 += column_batch) {
-        const std::size_t nb = std::min(column_batch, h - c0);
-        for (std::size_t r = 0; r < rows; ++r) {
-            for (std::size_t b = 0; b < nb; ++b) {
-                buffer[b * rows + r] = src[r * h + c0 + b];
-            }
-        }
-        for (std::size_t b = 0; b < nb; ++b) {
-            complex_fft(static_cast<int>(2 * rows), direction,
-                        reinterpret_cast<double*>(buffer + b * rows), RealFftAccess::int_work(ws),
-                        RealFftAccess::twiddle_table(ws));
-        }
-        for (std::size_t r = 0; r < rows; ++r) {
-            for (std::size_t b = 0; b < nb; ++b) {
-                dst[r * h + c0 + b] = buffer[b * rows + r];
-            }
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t partner = (rows - r) % rows;
+        if (r <= partner) {
+            pair(r, partner);
         }
     }
 }
 
-std::string shape_text(std::size_t rows, std::size_t cols)
+// Forward split of the R x m points at `rows_` (row r at rows_[r]), each row
+// with room for point m.
+void split_matrix(double* const* rows_, std::size_t rows, std::size_t m, const double* table,
+                  std::size_t stride)
 {
-    return "a " + std::to_string(rows) + " x " + std::to_string(cols) + " real matrix";
+    for_row_pairs(rows, [&](std::size_t r, std::size_t partner) {
+        double* a = rows_[r];
+        double* b = rows_[partner];
+        if (a == b) {
+            split_pairs(a, a, m, m / 2, table, stride);
+            split_own_ends(a, m);
+        } else {
+            split_pairs(a, b, m, m / 2, table, stride);
+            split_pairs(b, a, m, m / 2 - (m >= 2 ? 1 : 0), table, stride);
+            split_paired_ends(a, b, m);
+        }
+    });
+}
+
+// Inverse combination of the R x (m+1) points at `in` (rows m+1 points
+// apart) into the R x m points at `z` (rows m points apart).
+void combine_matrix(const double* in, double* z, std::size_t rows, std::size_t m,
+                    const double* table, std::size_t stride)
+{
+    for_row_pairs(rows, [&](std::size_t r, std::size_t partner) {
+        const double* a = in + 2 * r * (m + 1);
+        const double* b = in + 2 * partner * (m + 1);
+        double* za = z + 2 * r * m;
+        if (r == partner) {
+            combine_pairs(a, a, za, m, table, stride);
+            combine_own_ends(a, za, m);
+            return;
+        }
+        double* zb = z + 2 * partner * m;
+        combine_pairs(a, b, za, m, table, stride);
+        combine_pairs(b, a, zb, m, table, stride);
+        combine_paired_ends(a, b, za, m);
+        combine_paired_ends(b, a, zb, m);
+    });
+}
+
+// The split table for length n, or nothing below n = 4, where no entry is read.
+const double* table_for(FftWorkspace& ws, std::size_t n, std::size_t& stride)
+{
+    stride = 0;
+    return n >= 4 ? RealFftAccess::split_table(ws, n, stride) : nullptr;
+}
+
+std::string spectrum_of(std::size_t n)
+{
+    return "the spectrum of " + std::to_string(n) + " real values";
 }
 
 void check_2d(std::size_t in_size, std::size_t out_size, std::size_t rows, std::size_t cols,
@@ -316,8 +353,11 @@ void check_2d(std::size_t in_size, std::size_t out_size, std::size_t rows, std::
     check_size(cols, max_real_length, what, "cols");
     const std::size_t real = rows * cols;
     const std::size_t complex = rows * (cols / 2 + 1);
-    check_span(in_size, real_in ? real : complex, what, "input", shape_text(rows, cols));
-    check_span(out_size, real_in ? complex : real, what, "output", shape_text(rows, cols));
+    const auto shape = [&] {
+        return "a " + std::to_string(rows) + " x " + std::to_string(cols) + " real matrix";
+    };
+    check_span(in_size, real_in ? real : complex, what, "input", shape);
+    check_span(out_size, real_in ? complex : real, what, "output", shape);
 }
 
 }  // namespace
@@ -332,26 +372,53 @@ const double* RealFftAccess::split_table(FftWorkspace& ws, std::size_t n, std::s
     return ws.split_table_.data();
 }
 
+double* const* RealFftAccess::row_table(FftWorkspace& ws, double* base, std::size_t rows,
+                                        std::size_t row_doubles)
+{
+    // rows_of keys its cache on the row length in points.
+    return ws.rows_of(base, rows, row_doubles / 2);
+}
+
 void rfft(std::span<const double> in, std::span<std::complex<double>> out, FftWorkspace& ws)
 {
     const std::size_t n = in.size();
     check_size(n, max_real_length, "rfft", "size");
-    check_span(out.size(), n / 2 + 1, "rfft", "output",
-               "the spectrum of " + std::to_string(n) + " real values");
+    check_span(out.size(), n / 2 + 1, "rfft", "output", [n] { return spectrum_of(n); });
     check_disjoint(in, out, "rfft");
-    RealFftAccess::reserve_engine(ws, std::max<std::size_t>(n / 2, 1));
-    rfft_unchecked(in.data(), n, out.data(), ws);
+    auto* a = reinterpret_cast<double*>(out.data());
+    if (n == 1) {
+        a[0] = in[0];
+        a[1] = 0.0;
+        return;
+    }
+    RealFftAccess::reserve_engine(ws, n / 2);
+    std::memcpy(a, in.data(), n * sizeof(double));
+    complex_fft(static_cast<int>(n), -1, a, RealFftAccess::int_work(ws),
+                RealFftAccess::twiddle_table(ws));
+    std::size_t stride = 0;
+    const double* table = table_for(ws, n, stride);
+    split_pairs(a, a, n / 2, n / 4, table, stride);
+    split_own_ends(a, n / 2);
 }
 
 void irfft(std::span<const std::complex<double>> in, std::span<double> out, FftWorkspace& ws)
 {
     const std::size_t n = out.size();
     check_size(n, max_real_length, "irfft", "size");
-    check_span(in.size(), n / 2 + 1, "irfft", "input",
-               "the spectrum of " + std::to_string(n) + " real values");
+    check_span(in.size(), n / 2 + 1, "irfft", "input", [n] { return spectrum_of(n); });
     check_disjoint(in, out, "irfft");
-    RealFftAccess::reserve_engine(ws, std::max<std::size_t>(n / 2, 1));
-    irfft_unchecked(in.data(), out.data(), n, ws);
+    const auto* b = reinterpret_cast<const double*>(in.data());
+    if (n == 1) {
+        out[0] = b[0];
+        return;
+    }
+    RealFftAccess::reserve_engine(ws, n / 2);
+    std::size_t stride = 0;
+    const double* table = table_for(ws, n, stride);
+    combine_pairs(b, b, out.data(), n / 2, table, stride);
+    combine_own_ends(b, out.data(), n / 2);
+    complex_fft(static_cast<int>(n), +1, out.data(), RealFftAccess::int_work(ws),
+                RealFftAccess::twiddle_table(ws));
 }
 
 void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
@@ -359,14 +426,30 @@ void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
 {
     check_2d(in.size(), out.size(), rows, cols, true, "rfft_2d");
     check_disjoint(in, out, "rfft_2d");
-    const std::size_t h = cols / 2 + 1;
-    RealFftAccess::reserve_engine(ws,
-                                  std::max<std::size_t>(rows, std::max<std::size_t>(cols / 2, 1)));
-    std::complex<double>* buffer = RealFftAccess::scratch(ws, column_batch * rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-        rfft_unchecked(in.data() + r * cols, cols, out.data() + r * h, ws);
+    auto* a = reinterpret_cast<double*>(out.data());
+    if (cols == 1) {
+        // One column: its complex transform.
+        RealFftAccess::reserve_engine(ws, rows);
+        for (std::size_t r = 0; r < rows; ++r) {
+            a[2 * r] = in[r];
+            a[2 * r + 1] = 0.0;
+        }
+        complex_fft(static_cast<int>(2 * rows), -1, a, RealFftAccess::int_work(ws),
+                    RealFftAccess::twiddle_table(ws));
+        return;
     }
-    transform_columns(out.data(), out.data(), rows, h, -1, buffer, ws);
+    const std::size_t m = cols / 2;
+    RealFftAccess::reserve_engine(ws, std::max(rows, m));
+    // Row r of z = (x[r][2j], x[r][2j+1]) in the first m points of output row r.
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::memcpy(a + 2 * r * (m + 1), in.data() + r * cols, cols * sizeof(double));
+    }
+    double* const* row_table = RealFftAccess::row_table(ws, a, rows, 2 * (m + 1));
+    complex_fft_2d(static_cast<int>(rows), static_cast<int>(cols), -1, row_table,
+                   RealFftAccess::int_work(ws), RealFftAccess::twiddle_table(ws));
+    std::size_t stride = 0;
+    const double* table = table_for(ws, cols, stride);
+    split_matrix(row_table, rows, m, table, stride);
 }
 
 void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::size_t cols,
@@ -374,15 +457,26 @@ void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::s
 {
     check_2d(in.size(), out.size(), rows, cols, false, "irfft_2d");
     check_disjoint(in, out, "irfft_2d");
-    const std::size_t h = cols / 2 + 1;
-    RealFftAccess::reserve_engine(ws,
-                                  std::max<std::size_t>(rows, std::max<std::size_t>(cols / 2, 1)));
-    std::complex<double>* copy = RealFftAccess::scratch(ws, rows * h + column_batch * rows);
-    std::complex<double>* buffer = copy + rows * h;
-    transform_columns(in.data(), copy, rows, h, +1, buffer, ws);
-    for (std::size_t r = 0; r < rows; ++r) {
-        irfft_unchecked(copy + r * h, out.data() + r * cols, cols, ws);
+    const auto* b = reinterpret_cast<const double*>(in.data());
+    if (cols == 1) {
+        RealFftAccess::reserve_engine(ws, rows);
+        std::complex<double>* column = RealFftAccess::scratch(ws, rows);
+        std::copy_n(in.data(), rows, column);
+        complex_fft(static_cast<int>(2 * rows), +1, reinterpret_cast<double*>(column),
+                    RealFftAccess::int_work(ws), RealFftAccess::twiddle_table(ws));
+        for (std::size_t r = 0; r < rows; ++r) {
+            out[r] = column[r].real();
+        }
+        return;
     }
+    const std::size_t m = cols / 2;
+    RealFftAccess::reserve_engine(ws, std::max(rows, m));
+    std::size_t stride = 0;
+    const double* table = table_for(ws, cols, stride);
+    combine_matrix(b, out.data(), rows, m, table, stride);
+    double* const* row_table = RealFftAccess::row_table(ws, out.data(), rows, cols);
+    complex_fft_2d(static_cast<int>(rows), static_cast<int>(cols), +1, row_table,
+                   RealFftAccess::int_work(ws), RealFftAccess::twiddle_table(ws));
 }
 
 }  // namespace latfft

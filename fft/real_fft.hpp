@@ -19,9 +19,9 @@
 // Signs and scaling. rfft has the forward sign, exp(-2 pi i jk/N). irfft is
 // the unscaled inverse, exp(+2 pi i jk/N) summed over the whole Hermitian
 // spectrum, so irfft(rfft(x)) is N x (rows * cols times, in 2D). irfft ignores
-// the imaginary parts of in[0] and in[N/2], as FFTW and numpy do (in 2D, those
-// of the first and last points of each row once the columns are transformed),
-// and leaves `in` unchanged.
+// the imaginary parts of in[0] and in[N/2], as FFTW and numpy do (in 2D, as
+// numpy's irfft2 does, those of the first and last point of each row once the
+// columns are transformed back), and leaves `in` unchanged.
 //
 // Operation order (the bits are the library's, on every path and build). With
 // M = N/2, z[j] = (x[2j], x[2j+1]) and W^k = exp(-2 pi i k/N) = (c_k, -s_k):
@@ -43,10 +43,25 @@
 //     and Z[0] = (in[0].re + in[M].re, in[0].re - in[M].re); then
 //     complex_fft of Z with direction +1, whose points are (x[2j], x[2j+1]).
 //     N = 1 gives x[0] = in[0].re.
-//   2D. rfft_2d applies rfft to every row, then complex_fft (direction -1) to
-//     every one of the cols/2 + 1 columns. irfft_2d applies complex_fft
-//     (direction +1) to every column of a copy of `in`, then irfft to every
-//     row.
+//   2D (cols >= 2; with R = rows and row r paired with r' = (R - r) mod R).
+//     rfft_2d: z[r][j] = (x[r][2j], x[r][2j+1]) is transformed by
+//     complex_fft_2d (R rows of M points, direction -1). Rows with r = r'
+//     (0, and R/2) are then split as in 1D. For r != r', point k of row r
+//     takes A = Z[r][k] and B = Z[r'][M-k] in the formula above for
+//     0 < k < M, and for k = 0 and M, with A = Z[r][0] and B = Z[r'][0]:
+//       X[r][0] = (0.5 * (er + or), 0.5 * (ei + oi))
+//       X[r][M] = (0.5 * (er - or), 0.5 * (ei - oi))
+//     irfft_2d: rows with r = r' are combined as in 1D. For r != r', point
+//     k of row r takes A = in[r][k] and B = in[r'][M-k] in the formula above
+//     for 0 < k < M, and Z[r][0] comes from the Hermitian parts of columns
+//     0 and M, as numpy's irfft2 takes them:
+//       pr = 0.5 * (in[r][0].re + in[r'][0].re)   pi = 0.5 * (in[r][0].im - in[r'][0].im)
+//       qr = 0.5 * (in[r'][M].re + in[r][M].re)   qi = 0.5 * (in[r'][M].im - in[r][M].im)
+//       Z[r][0] = ((pr + qr) - (pi + qi), (pi - qi) + (pr - qr))
+//     then complex_fft_2d of Z with direction +1 gives (x[r][2j], x[r][2j+1]).
+//     With one column, rfft_2d and irfft_2d are complex_fft of the column
+//     (the real part of the result, for irfft_2d). One row gives the bits
+//     of the 1D transform of the row's values.
 // Each operation is rounded to double on its own; nothing is fused.
 //
 // Threads. As for fft: the calls are reentrant, a workspace is used by one

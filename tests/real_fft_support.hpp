@@ -90,6 +90,40 @@ direct_inverse_real_dft(const std::vector<std::complex<double>>& in, std::size_t
     return x;
 }
 
+// The inverse of a rows x (cols/2 + 1) half spectrum as numpy's irfft2 takes
+// it: the columns transformed back first, then each row's irfft, which drops
+// the imaginary parts of its points 0 and cols/2.
+inline std::vector<std::complex<long double>>
+direct_inverse_real_dft_2d(const std::vector<std::complex<double>>& in, std::size_t rows,
+                           std::size_t cols)
+{
+    const std::size_t h = cols / 2 + 1;
+    const auto wr = unit_roots(rows, +1);
+    const auto wc = unit_roots(cols, +1);
+    std::vector<std::complex<long double>> x(rows * cols);
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::vector<std::complex<long double>> row(cols);
+        for (std::size_t k = 0; k < h; ++k) {
+            for (std::size_t k1 = 0; k1 < rows; ++k1) {
+                row[k] += std::complex<long double>(in[k1 * h + k]) * wr[(r * k1) % rows];
+            }
+        }
+        row[0].imag(0);
+        row[cols / 2].imag(0);
+        for (std::size_t k = cols / 2 + 1; k < cols; ++k) {
+            row[k] = std::conj(row[cols - k]);
+        }
+        for (std::size_t j = 0; j < cols; ++j) {
+            std::complex<long double> sum = 0;
+            for (std::size_t k = 0; k < cols; ++k) {
+                sum += row[k] * wc[(j * k) % cols];
+            }
+            x[r * cols + j] = sum.real();
+        }
+    }
+    return x;
+}
+
 // The rows x (cols/2 + 1) left part of the 2D forward DFT of a real matrix.
 inline std::vector<std::complex<long double>> direct_real_dft_2d(const std::vector<double>& x,
                                                                  std::size_t rows, std::size_t cols)

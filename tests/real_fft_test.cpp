@@ -175,7 +175,7 @@ TEST(RealFftAccuracy, BothDirectionsMatchTheDirectDftAtEveryLength)
     }
 }
 
-TEST(RealFftAccuracy, TwoDimensionalMatchesTheDirectDftForEveryShapeUpTo32x32)
+TEST(RealFftAccuracy, TwoDimensionalBothDirectionsMatchTheDirectDftForEveryShapeUpTo32x32)
 {
     FftWorkspace ws;
     for (std::size_t rows = 1; rows <= 32; rows *= 2) {
@@ -187,6 +187,14 @@ TEST(RealFftAccuracy, TwoDimensionalMatchesTheDirectDftForEveryShapeUpTo32x32)
             rfft_2d(x, rows, cols, X, ws);
             EXPECT_LE(accuracy_ratio(widen(X), direct_real_dft_2d(x, rows, cols), rows * cols),
                       accuracy_c);
+            // Any half spectrum, Hermitian or not, is taken as numpy's irfft2 takes it.
+            const std::vector<C> S = complex_points(rows * h, rows * 300 + cols);
+            std::vector<double> s(rows * cols);
+            irfft_2d(S, rows, cols, s, ws);
+            EXPECT_LE(
+                accuracy_ratio(widen(s), direct_inverse_real_dft_2d(S, rows, cols), rows * cols),
+                accuracy_c)
+                << "irfft_2d";
             std::vector<double> back(rows * cols);
             irfft_2d(X, rows, cols, back, ws);
             std::vector<L> scaled(rows * cols);
@@ -244,6 +252,22 @@ TEST(RealFft, TwoDimensionalIsTheComplexTransformsLeftHalf)
         }
     }
     EXPECT_LE(worst, 1e-13);
+}
+
+TEST(RealFft, OneRowGivesTheBitsOfTheOneDimensionalTransform)
+{
+    FftWorkspace ws;
+    for (std::size_t n = 1; n <= 4096; n *= 2) {
+        const std::vector<double> x = generate(n, 60 + n, Kind::zr);
+        std::vector<C> one_d(n / 2 + 1), two_d(n / 2 + 1);
+        rfft(x, one_d, ws);
+        rfft_2d(x, 1, n, two_d, ws);
+        EXPECT_TRUE(same_bits(doubles_of(two_d), doubles_of(one_d))) << "rfft, N = " << n;
+        std::vector<double> back_1d(n), back_2d(n);
+        irfft(one_d, back_1d, ws);
+        irfft_2d(one_d, 1, n, back_2d, ws);
+        EXPECT_TRUE(same_bits(back_2d, back_1d)) << "irfft, N = " << n;
+    }
 }
 
 TEST(RealFft, MisuseIsRefusedBeforeAnyWork)
