@@ -1,6 +1,7 @@
 // Uses each installed library once; exits 0 when all give the known values.
 #include <latfft/alloc/alloc.hpp>
 #include <latfft/fft/fft.hpp>
+#include <latfft/fft/real_fft.hpp>
 #include <latfft/fft/workspace.hpp>
 #include <latfft/lattice/lattice.hpp>
 #include <latfft/version.hpp>
@@ -32,10 +33,16 @@ int main()
     latfft::fft(x, latfft::forward, ws);
     const bool span_ok = x[0] == std::complex<double>(8.0, 0.0);
 
+    // The real-input transform: a constant has only a mean.
+    std::vector<double> r(8, 0.5);
+    std::vector<std::complex<double>> spectrum(5);
+    latfft::rfft(r, spectrum, ws);
+    const bool real_ok = spectrum[0] == std::complex<double>(4.0, 0.0) && spectrum[1] == 0.0;
+
     // The lattice model.
     const bool lattice_ok = latfft::band_energy(0.0, 0.0) == 12.0;
 
-    std::printf("latfft %s consumer: raw %d, span %d, lattice %d\n", latfft::version_string, raw_ok,
-                span_ok, lattice_ok);
-    return raw_ok && span_ok && lattice_ok ? 0 : 1;
+    std::printf("latfft %s consumer: raw %d, span %d, real %d, lattice %d\n",
+                latfft::version_string, raw_ok, span_ok, real_ok, lattice_ok);
+    return raw_ok && span_ok && real_ok && lattice_ok ? 0 : 1;
 }

@@ -1,0 +1,85 @@
+// Accuracy of the real-input transform beside FFTW's r2c and beside our
+// complex transform of the same data: the rms error of each against FFTW's
+// long-double r2c, relative to the rms of the exact spectrum, for N = 2^4 to
+// 2^20 random real values in [-1, 1). Prints a Markdown table.
+#include <fftw3.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <vector>
+
+#include "fft/real_fft.hpp"
+
+namespace {
+
+using C = std::complex<double>;
+
+std::vector<double> random_values(std::size_t n)
+{
+    std::uint64_t s = 99;
+    std::vector<double> v(n);
+    for (double& x : v) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        x = static_cast<double>(s >> 11) * 0x1p-53 * 2.0 - 1.0;
+    }
+    return v;
+}
+
+// The first n/2 + 1 points of the exact spectrum, from FFTW in long double.
+std::vector<std::complex<long double>> exact(const std::vector<double>& x)
+{
+    const std::size_t n = x.size();
+    std::vector<long double> in(x.begin(), x.end());
+    std::vector<std::complex<long double>> out(n / 2 + 1);
+    fftwl_plan p =
+        fftwl_plan_dft_r2c_1d(static_cast<int>(n), in.data(),
+                              reinterpret_cast<fftwl_complex*>(out.data()), FFTW_ESTIMATE);
+    fftwl_execute(p);
+    fftwl_destroy_plan(p);
+    return out;
+}
+
+template <typename V>
+double relative_rms(const V& got, const std::vector<std::complex<long double>>& want)
+{
+    long double err = 0, norm = 0;
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        err += std::norm(std::complex<long double>(got[k]) - want[k]);
+        norm += std::norm(want[k]);
+    }
+    return static_cast<double>(std::sqrt(err / norm));
+}
+
+}  // namespace
+
+int main()
+{
+    std::printf("| log2 N | latfft rfft | FFTW r2c (FFTW_MEASURE) | latfft complex fft |\n");
+    std::printf("|---|---|---|---|\n");
+    latfft::FftWorkspace ws;
+    for (int log2n = 4; log2n <= 20; ++log2n) {
+        const std::size_t n = std::size_t{1} << log2n;
+        const std::vector<double> x = random_values(n);
+        const auto want = exact(x);
+
+        std::vector<C> ours(n / 2 + 1);
+        latfft::rfft(x, ours, ws);
+
+        std::vector<double> in(n);
+        std::vector<C> fftw(n / 2 + 1);
+        fftw_plan p =
+            fftw_plan_dft_r2c_1d(static_cast<int>(n), in.data(),
+                                 reinterpret_cast<fftw_complex*>(fftw.data()), FFTW_MEASURE);
+        in = x;
+        fftw_execute(p);
+        fftw_destroy_plan(p);
+
+        std::vector<C> full(x.begin(), x.end());
+        latfft::fft(full, latfft::forward, ws);
+
+        std::printf("| %d | %.3g | %.3g | %.3g |\n", log2n, relative_rms(ours, want),
+                    relative_rms(fftw, want), relative_rms(full, want));
+    }
+    return 0;
+}
