@@ -3,7 +3,12 @@
 #   cmake -DROOT=... -DEXAMPLES="examples/a.cpp;examples/b.cpp" -P readme_examples.cmake
 file(READ ${ROOT}/README.md readme)
 foreach(example IN LISTS EXAMPLES)
-  set(opening "<!-- ${example} -->\n```cpp\n")
+  if(example MATCHES "\\.py$")
+    set(language python)
+  else()
+    set(language cpp)
+  endif()
+  set(opening "<!-- ${example} -->\n```${language}\n")
   string(FIND "${readme}" "${opening}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "README.md does not show ${example} (no \"<!-- ${example} -->\" block)")
