@@ -40,6 +40,22 @@ struct RealFftAccess {
     static double* const* row_table(FftWorkspace& ws, double* base, std::size_t rows,
                                     std::size_t row_doubles);
 
+    // Working points for the lengths that are not powers of two.
+    static std::complex<double>* row(FftWorkspace& ws, std::size_t points)
+    {
+        if (ws.row_.size() < points) {
+            ws.row_.resize(points);
+        }
+        return ws.row_.data();
+    }
+    static std::complex<double>* column(FftWorkspace& ws, std::size_t points)
+    {
+        if (ws.column_.size() < points) {
+            ws.column_.resize(points);
+        }
+        return ws.column_.data();
+    }
+
     static int* int_work(FftWorkspace& ws) { return ws.int_work(); }
     static double* twiddle_table(FftWorkspace& ws) { return ws.twiddle_table(); }
 };
@@ -84,13 +100,20 @@ void build_split_table(std::vector<double>& t, std::size_t n)
 
 bool is_power_of_two(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
-void check_size(std::size_t n, std::size_t largest, const char* what, const char* name)
+// Whether n takes the power-of-two path (up to `largest`); false for any
+// other length the complex layer takes. Throws for the rest.
+bool power_of_two_path(std::size_t n, std::size_t largest, const char* what, const char* name)
 {
-    if (!is_power_of_two(n) || n > largest) {
-        throw std::invalid_argument(std::string("latfft::") + what + ": " + name + " " +
-                                    std::to_string(n) + " is not a power of two from 1 to 2^" +
-                                    (largest == max_real_length ? "30" : "29"));
+    if (is_power_of_two(n) && n <= largest) {
+        return true;
     }
+    if (n != 0 && n <= detail::any_length_limit) {
+        return false;
+    }
+    throw std::invalid_argument(std::string("latfft::") + what + ": " + name + " " +
+                                std::to_string(n) +
+                                " is not supported (1 to 2^28, or a power of two up to 2^" +
+                                (largest == max_real_length ? "30" : "29") + ")");
 }
 
 // `shape` describes the transform for the message; it is called only on a
@@ -346,11 +369,12 @@ std::string spectrum_of(std::size_t n)
     return "the spectrum of " + std::to_string(n) + " real values";
 }
 
-void check_2d(std::size_t in_size, std::size_t out_size, std::size_t rows, std::size_t cols,
+// Whether both dimensions take the power-of-two path.
+bool check_2d(std::size_t in_size, std::size_t out_size, std::size_t rows, std::size_t cols,
               bool real_in, const char* what)
 {
-    check_size(rows, max_points, what, "rows");
-    check_size(cols, max_real_length, what, "cols");
+    const bool rows_pow2 = power_of_two_path(rows, max_points, what, "rows");
+    const bool cols_pow2 = power_of_two_path(cols, max_real_length, what, "cols");
     const std::size_t real = rows * cols;
     const std::size_t complex = rows * (cols / 2 + 1);
     const auto shape = [&] {
@@ -358,6 +382,42 @@ void check_2d(std::size_t in_size, std::size_t out_size, std::size_t rows, std::
     };
     check_span(in_size, real_in ? real : complex, what, "input", shape);
     check_span(out_size, real_in ? complex : real, what, "output", shape);
+    return rows_pow2 && cols_pow2;
+}
+
+// --- Lengths that are not powers of two ----------------------------------------
+
+using C = std::complex<double>;
+
+// rfft as the complex transform of (x[j], 0), cut to n/2 + 1 points.
+void rfft_any(const double* x, std::size_t n, C* out, FftWorkspace& ws)
+{
+    C* z = RealFftAccess::row(ws, n);
+    for (std::size_t j = 0; j < n; ++j) {
+        z[j] = {x[j], 0.0};
+    }
+    detail::transform_points(z, n, -1, ws);
+    std::copy_n(z, n / 2 + 1, out);
+}
+
+// irfft as the backward complex transform of the Hermitian spectrum whose
+// first n/2 + 1 points are `in` (imaginary parts of in[0] and, for even n,
+// in[n/2] taken as 0), keeping the real parts.
+void irfft_any(const C* in, double* x, std::size_t n, FftWorkspace& ws)
+{
+    C* z = RealFftAccess::row(ws, n);
+    z[0] = {in[0].real(), 0.0};
+    for (std::size_t k = 1; 2 * k < n; ++k) {
+        z[k] = in[k];
+        z[n - k] = {in[k].real(), -in[k].imag()};
+    }
+    if (n % 2 == 0) {
+        z[n / 2] = {in[n / 2].real(), 0.0};
+    }
+    detail::transform_points(z, n, +1, ws);
+    for (std::size_t j = 0; j < n; ++j) {
+        x[j] = z[j].real();
+    }
 }
 
 }  // namespace
@@ -382,9 +442,13 @@ double* const* RealFftAccess::row_table(FftWorkspace& ws, double* base, std::siz
 void rfft(std::span<const double> in, std::span<std::complex<double>> out, FftWorkspace& ws)
 {
     const std::size_t n = in.size();
-    check_size(n, max_real_length, "rfft", "size");
+    const bool pow2 = power_of_two_path(n, max_real_length, "rfft", "size");
     check_span(out.size(), n / 2 + 1, "rfft", "output", [n] { return spectrum_of(n); });
     check_disjoint(in, out, "rfft");
+    if (!pow2) {
+        rfft_any(in.data(), n, out.data(), ws);
+        return;
+    }
     auto* a = reinterpret_cast<double*>(out.data());
     if (n == 1) {
         a[0] = in[0];
@@ -401,13 +465,12 @@ void rfft(std::span<const double> in, std::span<std::complex<double>> out, FftWo
     split_own_ends(a, n / 2);
 }
 
-void irfft(std::span<const std::complex<double>> in, std::span<double> out, FftWorkspace& ws)
+namespace {
+
+// irfft of a power-of-two length n, unchecked.
+void irfft_pow2(const C* in, double* out, std::size_t n, FftWorkspace& ws)
 {
-    const std::size_t n = out.size();
-    check_size(n, max_real_length, "irfft", "size");
-    check_span(in.size(), n / 2 + 1, "irfft", "input", [n] { return spectrum_of(n); });
-    check_disjoint(in, out, "irfft");
-    const auto* b = reinterpret_cast<const double*>(in.data());
+    const auto* b = reinterpret_cast<const double*>(in);
     if (n == 1) {
         out[0] = b[0];
         return;
@@ -415,17 +478,41 @@ void irfft(std::span<const std::complex<double>> in, std::span<double> out, FftW
     RealFftAccess::reserve_engine(ws, n / 2);
     std::size_t stride = 0;
     const double* table = table_for(ws, n, stride);
-    combine_pairs(b, b, out.data(), n / 2, table, stride);
-    combine_own_ends(b, out.data(), n / 2);
-    complex_fft(static_cast<int>(n), +1, out.data(), RealFftAccess::int_work(ws),
+    combine_pairs(b, b, out, n / 2, table, stride);
+    combine_own_ends(b, out, n / 2);
+    complex_fft(static_cast<int>(n), +1, out, RealFftAccess::int_work(ws),
                 RealFftAccess::twiddle_table(ws));
+}
+
+}  // namespace
+
+void irfft(std::span<const std::complex<double>> in, std::span<double> out, FftWorkspace& ws)
+{
+    const std::size_t n = out.size();
+    const bool pow2 = power_of_two_path(n, max_real_length, "irfft", "size");
+    check_span(in.size(), n / 2 + 1, "irfft", "input", [n] { return spectrum_of(n); });
+    check_disjoint(in, out, "irfft");
+    pow2 ? irfft_pow2(in.data(), out.data(), n, ws) : irfft_any(in.data(), out.data(), n, ws);
 }
 
 void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
              std::span<std::complex<double>> out, FftWorkspace& ws)
 {
-    check_2d(in.size(), out.size(), rows, cols, true, "rfft_2d");
+    const bool pow2 = check_2d(in.size(), out.size(), rows, cols, true, "rfft_2d");
     check_disjoint(in, out, "rfft_2d");
+    if (!pow2) {
+        // The complex 2D transform of the values, cut to cols/2 + 1 columns.
+        const std::size_t h = cols / 2 + 1;
+        C* z = RealFftAccess::row(ws, rows * cols);
+        for (std::size_t j = 0; j < rows * cols; ++j) {
+            z[j] = {in[j], 0.0};
+        }
+        detail::transform_matrix(z, rows, cols, -1, ws);
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::copy_n(z + r * cols, h, out.data() + r * h);
+        }
+        return;
+    }
     auto* a = reinterpret_cast<double*>(out.data());
     if (cols == 1) {
         // One column: its complex transform.
@@ -455,8 +542,29 @@ void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
 void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::size_t cols,
               std::span<double> out, FftWorkspace& ws)
 {
-    check_2d(in.size(), out.size(), rows, cols, false, "irfft_2d");
+    const bool pow2 = check_2d(in.size(), out.size(), rows, cols, false, "irfft_2d");
     check_disjoint(in, out, "irfft_2d");
+    if (!pow2) {
+        // The columns transformed back on a copy, then each row's irfft.
+        const std::size_t h = cols / 2 + 1;
+        C* copy = RealFftAccess::scratch(ws, rows * h);
+        C* column = RealFftAccess::column(ws, rows);
+        for (std::size_t c = 0; c < h; ++c) {
+            for (std::size_t r = 0; r < rows; ++r) {
+                column[r] = in[r * h + c];
+            }
+            detail::transform_points(column, rows, +1, ws);
+            for (std::size_t r = 0; r < rows; ++r) {
+                copy[r * h + c] = column[r];
+            }
+        }
+        const bool cols_pow2 = is_power_of_two(cols) && cols <= max_real_length;
+        for (std::size_t r = 0; r < rows; ++r) {
+            cols_pow2 ? irfft_pow2(copy + r * h, out.data() + r * cols, cols, ws)
+                      : irfft_any(copy + r * h, out.data() + r * cols, cols, ws);
+        }
+        return;
+    }
     const auto* b = reinterpret_cast<const double*>(in.data());
     if (cols == 1) {
         RealFftAccess::reserve_engine(ws, rows);

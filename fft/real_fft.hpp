@@ -9,12 +9,14 @@
 //   latfft::rfft(x, X, ws);   // X[k] = sum_j x[j] exp(-2 pi i jk/N), k = 0 .. N/2
 //   latfft::irfft(X, x, ws);  // x is now N times the input
 //
-// Sizes. N (the length of the real array: `in` of rfft, `out` of irfft) is a
-// power of two from 1 to 2^30, and the complex array holds N/2 + 1 points
-// (1 for N = 1). In 2D the real matrix is rows x cols and the complex one
-// rows x (cols/2 + 1), both stored row by row, with rows and cols powers of
-// two. Misuse throws std::invalid_argument before any data is touched: a size
-// that is not supported, a span of the wrong length, or spans that overlap.
+// Sizes. N (the length of the real array: `in` of rfft, `out` of irfft) is
+// any length from 1 to 2^28, or a power of two up to 2^30, and the complex
+// array holds N/2 + 1 points, rounded down (numpy's layout for odd N). In 2D
+// the real matrix is rows x cols and the complex one rows x (cols/2 + 1),
+// both stored row by row; rows is any length up to 2^28 or a power of two up
+// to 2^29, cols as N. Misuse throws std::invalid_argument before any data is
+// touched: a size that is not supported, a span of the wrong length, or spans
+// that overlap.
 //
 // Signs and scaling. rfft has the forward sign, exp(-2 pi i jk/N). irfft is
 // the unscaled inverse, exp(+2 pi i jk/N) summed over the whole Hermitian
@@ -62,6 +64,14 @@
 //     With one column, rfft_2d and irfft_2d are complex_fft of the column
 //     (the real part of the result, for irfft_2d). One row gives the bits
 //     of the 1D transform of the row's values.
+//   Lengths that are not powers of two. rfft is fft (workspace.hpp) of the
+//     points (x[j], 0), cut to N/2 + 1 points; irfft is fft with direction
+//     +1 of the Hermitian spectrum X[k] = in[k], X[N-k] = conj in[k] for
+//     0 < k < N/2 (with in[0] and, for even N, in[N/2] taken as real), and
+//     keeps the real parts. In 2D, unless both sides are powers of two,
+//     rfft_2d is fft_2d of the points (x[r][c], 0) cut to cols/2 + 1
+//     columns, and irfft_2d transforms each column of a copy of `in` back
+//     (fft, direction +1), then applies irfft to each row.
 // Each operation is rounded to double on its own; nothing is fused.
 //
 // Threads. As for fft: the calls are reentrant, a workspace is used by one

@@ -1,31 +1,52 @@
 // A C++ interface over the FFT engine: a workspace that owns and sizes the
-// work arrays, and transforms of std::span<std::complex<double>>.
+// work arrays, and transforms of std::span<std::complex<double>> of any size.
 //
 //   latfft::FftWorkspace ws;                   // one per thread
-//   std::vector<std::complex<double>> x(1024);
+//   std::vector<std::complex<double>> x(1000);
 //   latfft::fft(x, latfft::forward, ws);       // in place, unscaled
-//   latfft::fft(x, latfft::backward, ws);      // x is now 1024 times the input
+//   latfft::fft(x, latfft::backward, ws);      // x is now 1000 times the input
 //
-// The results are those of complex_fft and complex_fft_2d, bit for bit: each
-// call is one raw call on the span's storage (std::complex<double> is stored
-// as its real part followed by its imaginary part). Nothing is scaled.
 // `forward` (-1) is FFTW's FFTW_FORWARD, exp(-2 pi i jk/N); `backward` (+1)
-// is exp(+2 pi i jk/N).
+// is exp(+2 pi i jk/N). Nothing is scaled.
 //
-// Where the raw interface leaves misuse undefined, these functions check
-// first and throw std::invalid_argument before touching any data: a length
-// or dimension that is not a power of two (or too large for the engine's int
-// sizes: at most 2^29 points per dimension), and a span whose size is not
-// rows * cols.
+// Powers of two. The results are those of complex_fft and complex_fft_2d,
+// bit for bit: each call is one raw call on the span's storage
+// (std::complex<double> is stored as its real part followed by its imaginary
+// part). Up to 2^29 points per dimension.
 //
-// A workspace grows (a heap request) when a transform needs longer work
-// arrays than it holds, and otherwise allocates nothing; the table it holds
-// serves every smaller transform. It is not thread-safe: give each thread its
-// own.
+// Other lengths (up to 2^28 points per dimension) take Bluestein's chirp-z
+// transform over the engine, in this order (the bits are the library's, on
+// every path and build). With M the least power of two >= 2N - 1 and every
+// complex product formed as (ar*br - ai*bi, ar*bi + ai*br):
+//   chirp   c[k] = (cos t, -sin t), t = u * (4 atan(1) / N), u = k^2 mod 2N
+//           (an exact integer), for k < N;
+//   kernel  b[j] = conj c[j] for j < N, b[M-j] = conj c[j] for 0 < j < N,
+//           0 elsewhere; K = complex_fft of b (M points, direction -1), each
+//           part times 1/M (exact);
+//   forward a[j] = x[j] c[j] for j < N and 0 up to M; A = complex_fft of a
+//           (direction -1); A[k] = A[k] K[k]; y = complex_fft of A (direction
+//           +1); X[k] = y[k] c[k] for k < N.
+//   backward is the conjugate of the forward transform of the conjugate
+//           (conjugation only flips the sign of imaginary parts).
+// A 2D transform with a dimension that is not a power of two transforms each
+// row (1D, as above or by the engine), then each column.
+//
+// Misuse is checked first and throws std::invalid_argument before any data is
+// touched: a length or dimension of 0 or beyond the limits above, and a span
+// whose size is not rows * cols.
+//
+// Memory. A workspace grows (a heap request) when a transform needs longer
+// work arrays than it holds, and otherwise allocates nothing; the table it
+// holds serves every smaller power-of-two transform. For other lengths it
+// keeps the chirp tables of the four lengths used last: a length seen again
+// allocates nothing, and when a fifth comes, the one used longest ago is
+// rebuilt for it (both directions share a length's tables). It is not
+// thread-safe: give each thread its own.
 #pragma once
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -37,6 +58,12 @@ namespace latfft {
 
 inline constexpr int forward = -1;
 inline constexpr int backward = +1;
+
+namespace detail {
+// The longest transform whose length is not a power of two: its chirp-z
+// convolution (a power of two of at least 2n - 1 points) must fit the engine.
+inline constexpr std::size_t any_length_limit = std::size_t{1} << 28;
+}  // namespace detail
 
 class FftWorkspace {
 public:
@@ -57,8 +84,9 @@ private:
     friend void fft(std::span<std::complex<double>>, int, FftWorkspace&);
     friend void fft_2d(std::span<std::complex<double>>, std::size_t, std::size_t, int,
                        FftWorkspace&);
-    // The real-input transforms of real_fft.hpp.
+    // The real-input transforms of real_fft.hpp and the any-length ones.
     friend struct RealFftAccess;
+    friend struct AnyLengthAccess;
 
     static constexpr std::size_t max_points = std::size_t{1} << 29;
 
@@ -72,6 +100,23 @@ private:
         return static_cast<int>(points);
     }
 
+public:
+    // Whether the engine takes n points as they are (a power of two up to
+    // 2^29); false for any other supported length (up to 2^28). Throws
+    // std::invalid_argument for n = 0 and lengths beyond those.
+    static bool engine_length(std::size_t n, const char* what)
+    {
+        if (n != 0 && (n & (n - 1)) == 0 && n <= max_points) {
+            return true;
+        }
+        if (n != 0 && n <= detail::any_length_limit) {
+            return false;
+        }
+        throw std::invalid_argument(std::string("latfft::") + what + ": size " + std::to_string(n) +
+                                    " is not supported (1 to 2^28, or a power of two up to 2^29)");
+    }
+
+private:
     // Longer arrays keep the table they hold (and int_work[0] with it).
     void grow(int ints, int doubles)
     {
@@ -109,31 +154,60 @@ private:
     std::vector<double> split_table_;
     std::size_t split_table_n_ = 0;
     std::vector<std::complex<double>> scratch_;
+
+    // For lengths that are not powers of two: the chirp tables of the last
+    // few lengths used (see any_length.cpp) and working points.
+    struct ChirpTables {
+        std::size_t n = 0, m = 0;  // the length, and the power-of-two length of the convolution
+        std::vector<std::complex<double>> chirp, kernel;
+        std::uint64_t last_used = 0;
+    };
+    std::vector<ChirpTables> chirps_;
+    std::uint64_t chirp_clock_ = 0;
+    std::vector<std::complex<double>> convolution_, column_, row_;
 };
 
-// Transforms `data` (a power-of-two number of points) in place.
+namespace detail {
+// Transforms of any length, in any_length.cpp: a power of two goes to the
+// engine unchanged, any other n (rows, cols) up to any_length_limit to the
+// chirp-z transform.
+void transform_points(std::complex<double>* x, std::size_t n, int direction, FftWorkspace& ws);
+void transform_matrix(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
+                      FftWorkspace& ws);
+}  // namespace detail
+
+// Transforms `data` in place (any number of points from 1).
 inline void fft(std::span<std::complex<double>> data, int direction, FftWorkspace& ws)
 {
-    const int points = FftWorkspace::checked_length(data.size(), "fft");
-    const int n = 2 * points;
+    if (!FftWorkspace::engine_length(data.size(), "fft")) {
+        detail::transform_points(data.data(), data.size(), direction, ws);
+        return;
+    }
+    const int n = 2 * static_cast<int>(data.size());
     ws.grow(fft_int_work_length(n), fft_twiddle_table_length(n));
     complex_fft(n, direction, reinterpret_cast<double*>(data.data()), ws.int_work(),
                 ws.twiddle_table());
 }
 
 // Transforms the rows x cols matrix stored row by row in `data` in place
-// (element [r][c] is data[r * cols + c]; both sides powers of two).
+// (element [r][c] is data[r * cols + c]; any sizes from 1).
 inline void fft_2d(std::span<std::complex<double>> data, std::size_t rows, std::size_t cols,
                    int direction, FftWorkspace& ws)
 {
-    const int n1 = FftWorkspace::checked_length(rows, "fft_2d");
-    const int n2 = 2 * FftWorkspace::checked_length(cols, "fft_2d");
+    const bool engine_rows = FftWorkspace::engine_length(rows, "fft_2d");
+    const bool engine_cols = FftWorkspace::engine_length(cols, "fft_2d");
     if (data.size() != rows * cols) {
         throw std::invalid_argument("latfft::fft_2d: the span holds " +
                                     std::to_string(data.size()) + " values, a " +
                                     std::to_string(rows) + " x " + std::to_string(cols) +
                                     " matrix needs " + std::to_string(rows * cols));
     }
+    if (!engine_rows || !engine_cols) {
+        detail::transform_matrix(data.data(), rows, cols, direction, ws);
+        return;
+    }
+    const int n1 = static_cast<int>(rows);
+    const int n2 = 2 * static_cast<int>(cols);
     ws.grow(fft_2d_int_work_length(n1, n2), fft_2d_twiddle_table_length(n1, n2));
     double* base = reinterpret_cast<double*>(data.data());
     complex_fft_2d(n1, n2, direction, ws.rows_of(base, rows, cols), ws.int_work(),

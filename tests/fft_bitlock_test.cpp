@@ -92,5 +92,60 @@ TEST_P(FftPathBitLock, RealInputEveryLengthAndManyShapes)
     }
 }
 
+// Lengths that are not powers of two, through the C++ layer: the identities
+// on every path at large sizes (prime, smooth, and 2D) and at every length
+// from 1025 to 4096 (the fast tests compare every length up to 1024 with the
+// direct DFT), and the same bits on every path.
+class AnyLengthBitLock : public EnginePath {};
+
+TEST_P(AnyLengthBitLock, IdentitiesHoldAtLargeSizes)
+{
+    for (const int n : {1000, 1920, 4099, 65537, 531441, 1000000, 1000003}) {
+        IdentityCheck check(GetParam(), 1, n, false, true);
+        check.run(forward);
+        check.run(backward);
+    }
+    for (const auto& [rows, cols] :
+         {std::pair{1080, 1920}, std::pair{1000, 1000}, std::pair{3, 65537}}) {
+        IdentityCheck check(GetParam(), rows, cols, true, true);
+        check.run(forward);
+        check.run(backward);
+    }
+}
+
+TEST_P(AnyLengthBitLock, IdentitiesHoldAtEveryLengthFrom1025To4096)
+{
+    for (int n = 1025; n <= 4096; ++n) {
+        IdentityCheck check(GetParam(), 1, n, false, true);
+        check.run(forward);
+        check.run(backward);
+    }
+}
+
+TEST_P(AnyLengthBitLock, EveryPathGivesTheReferenceBits)
+{
+    for (const std::size_t n : {1000U, 4099U, 65537U, 1000003U}) {
+        for (const Kind kind : {Kind::rand, Kind::zr}) {
+            const std::vector<double> v = generate(2 * n, n, kind);
+            std::vector<std::complex<double>> want(n), got(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                want[i] = got[i] = {v[2 * i], v[2 * i + 1]};
+            }
+            {
+                fft_detail::ScopedPath forced(FftPath::reference);
+                FftWorkspace ws;
+                fft(want, forward, ws);
+            }
+            fft_detail::ScopedPath forced(GetParam());
+            FftWorkspace ws;
+            fft(got, forward, ws);
+            EXPECT_TRUE(same_bits(doubles_of(got), doubles_of(want))) << "N = " << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, AnyLengthBitLock, ::testing::ValuesIn(fft_detail::all_paths),
+                         path_test_name);
+
 }  // namespace
 }  // namespace latfft::test

@@ -27,6 +27,7 @@
 
 #include "fft/fft.hpp"
 #include "fft/fft_path_detail.hpp"
+#include "fft/workspace.hpp"
 #include "support.hpp"
 
 namespace latfft::test {
@@ -41,11 +42,16 @@ public:
     static constexpr double c = 1.0;
 
     // `rows` x `points` points; a 1D transform when `two_d` is false (rows == 1).
-    IdentityCheck(fft_detail::FftPath path, int rows, int points, bool two_d)
-        : path_(path), rows_(rows), points_(points), two_d_(two_d),
-          work_(two_d ? fft_2d_int_work_length(rows, 2 * points) : fft_int_work_length(2 * points),
-                two_d ? fft_2d_twiddle_table_length(rows, 2 * points)
-                      : fft_twiddle_table_length(2 * points))
+    // Through the raw engine (powers of two), or with `layer` through the C++
+    // layer's fft and fft_2d, which take any size.
+    IdentityCheck(fft_detail::FftPath path, int rows, int points, bool two_d, bool layer = false)
+        : path_(path), rows_(rows), points_(points), two_d_(two_d), layer_(layer),
+          work_(layer   ? 2
+                : two_d ? fft_2d_int_work_length(rows, 2 * points)
+                        : fft_int_work_length(2 * points),
+                layer   ? 1
+                : two_d ? fft_2d_twiddle_table_length(rows, 2 * points)
+                        : fft_twiddle_table_length(2 * points))
     {
     }
 
@@ -158,6 +164,13 @@ private:
     {
         double* a = reinterpret_cast<double*>(v.data());
         const int direction = sign_;
+        if (layer_) {
+            fft_detail::ScopedPath forced(path_);
+            two_d_ ? fft_2d(v, static_cast<std::size_t>(rows_), static_cast<std::size_t>(points_),
+                            direction, layer_ws_)
+                   : fft(v, direction, layer_ws_);
+            return v;
+        }
         if (two_d_) {
             std::vector<double*> rows(static_cast<std::size_t>(rows_));
             for (int r = 0; r < rows_; ++r) {
@@ -203,7 +216,9 @@ private:
     fft_detail::FftPath path_;
     int rows_, points_;
     bool two_d_;
+    bool layer_;
     Work work_;
+    FftWorkspace layer_ws_;
     int sign_ = 1;
 };
 

@@ -75,7 +75,9 @@ direct_inverse_real_dft(const std::vector<std::complex<double>>& in, std::size_t
         full[k] = in[k];
     }
     full[0].imag(0);
-    full[n / 2].imag(0);
+    if (n % 2 == 0) {
+        full[n / 2].imag(0);
+    }
     for (std::size_t k = n / 2 + 1; k < n; ++k) {
         full[k] = std::conj(full[n - k]);
     }
@@ -109,7 +111,9 @@ direct_inverse_real_dft_2d(const std::vector<std::complex<double>>& in, std::siz
             }
         }
         row[0].imag(0);
-        row[cols / 2].imag(0);
+        if (cols % 2 == 0) {
+            row[cols / 2].imag(0);
+        }
         for (std::size_t k = cols / 2 + 1; k < cols; ++k) {
             row[k] = std::conj(row[cols - k]);
         }

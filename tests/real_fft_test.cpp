@@ -275,8 +275,8 @@ TEST(RealFft, MisuseIsRefusedBeforeAnyWork)
     FftWorkspace ws;
     const C sentinel(-7.0, 7.0);
     std::vector<double> x(12, 1.0);
-    std::vector<C> out(7, sentinel);
-    EXPECT_THROW(rfft(x, out, ws), std::invalid_argument);  // 12 is not a power of two
+    std::vector<C> out(6, sentinel);
+    EXPECT_THROW(rfft(x, out, ws), std::invalid_argument);  // 12 values need 7 points
     std::vector<double> x8(8, 1.0);
     std::vector<C> out4(4, sentinel);
     EXPECT_THROW(rfft(x8, out4, ws), std::invalid_argument);  // 8 values need 5 points
@@ -290,8 +290,8 @@ TEST(RealFft, MisuseIsRefusedBeforeAnyWork)
     }
     std::vector<double> real8(8, 3.0);
     EXPECT_THROW(irfft(out4, real8, ws), std::invalid_argument);
-    std::vector<double> real6(6, 3.0);
-    EXPECT_THROW(irfft(out4, real6, ws), std::invalid_argument);
+    std::vector<double> real5(5, 3.0);
+    EXPECT_THROW(irfft(out4, real5, ws), std::invalid_argument);  // 5 values have 3 points
     for (const double v : real8) {
         EXPECT_EQ(v, 3.0);
     }

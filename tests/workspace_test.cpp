@@ -91,9 +91,10 @@ TEST(FftWorkspace, MisuseIsRefusedBeforeAnyWork)
         std::function<void()> call;
     };
     const Case cases[] = {
-        {"length 12", [&] { fft(z, forward, ws); }},
         {"empty span", [&] { fft(std::span<std::complex<double>>(), forward, ws); }},
-        {"3 x 4 matrix", [&] { fft_2d(z, 3, 4, forward, ws); }},
+        {"span of 12 for 3 x 5", [&] { fft_2d(z, 3, 5, forward, ws); }},
+        {"2^28 + 1 rows", [&] { fft_2d(z, (std::size_t{1} << 28) + 1, 1, forward, ws); }},
+        {"2^30 columns", [&] { fft_2d(z, 1, std::size_t{1} << 30, forward, ws); }},
         {"span of 12 for 4 x 4", [&] { fft_2d(z, 4, 4, backward, ws); }},
         {"span of 12 for 2 x 4", [&] { fft_2d(z, 2, 4, backward, ws); }},
         {"0 rows", [&] { fft_2d(z, 0, 4, forward, ws); }},
@@ -104,9 +105,11 @@ TEST(FftWorkspace, MisuseIsRefusedBeforeAnyWork)
         EXPECT_EQ(z, before) << c.name << ": data touched";
     }
     try {
-        fft(z, forward, ws);
+        fft(std::span<std::complex<double>>(), forward, ws);
     } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "latfft::fft: size 12 is not a power of two from 1 to 2^29");
+        EXPECT_STREQ(
+            e.what(),
+            "latfft::fft: size 0 is not supported (1 to 2^28, or a power of two up to 2^29)");
     }
 }
 

@@ -6,9 +6,9 @@ latfft's engine, whose results are the same bits on every machine, build and
 path. Each transform's unscaled bits are those of the C++ layer
 (``latfft::fft``, ``fft_2d``, ``rfft``, ``irfft``, ``rfft_2d``, ``irfft_2d``).
 
-Sizes along the transformed axes must be powers of two for now; other sizes
-raise ValueError. Each Python thread has its own workspace and the GIL is
-released during a transform, so threads may transform at the same time.
+Any size from 1 to 2^28 along each transformed axis (powers of two up to
+2^29). Each Python thread has its own workspace and the GIL is released
+during a transform, so threads may transform at the same time.
 """
 
 import numpy as np
@@ -49,10 +49,18 @@ def _check_norm(norm):
     _scale(norm, 1, False)
 
 
+# The C++ layer's limits: any length up to 2^28, powers of two up to 2^29
+# (2^30 for the real length of rfft and irfft).
+_ANY_LIMIT, _POW2_LIMIT = 1 << 28, 1 << 30
+
+
 def _fit(a, n, axis):
     """`a` cut or zero-padded to n along `axis`, as numpy does."""
     if n < 1:
         raise ValueError(f"Invalid number of FFT data points ({n}) specified.")
+    if n > _ANY_LIMIT and (n & (n - 1) or n > _POW2_LIMIT):
+        raise ValueError(f"latfft: size {n} is not supported (1 to 2^28, or a power of two "
+                         "up to 2^29)")
     have = a.shape[axis]
     if have == n:
         return a

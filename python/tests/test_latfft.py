@@ -1,5 +1,6 @@
-"""latfft against numpy.fft: values, round trips, errors, strides, threads,
-and the golden bits that the C++ layer gives."""
+"""latfft against numpy.fft: values (powers of two and other sizes), round
+trips, errors, strides, threads, and the golden bits that the C++ layer
+gives."""
 import os
 import struct
 import threading
@@ -144,13 +145,29 @@ def test_inputs_are_left_unchanged():
 
 # --- Errors ----------------------------------------------------------------------------------
 
-def test_sizes_that_are_not_powers_of_two_are_refused_with_a_value_error():
-    with pytest.raises(ValueError, match="not a power of two"):
-        latfft.fft(np.ones(12))
-    with pytest.raises(ValueError, match="not a power of two"):
-        latfft.rfft2(np.ones((4, 6)))
-    with pytest.raises(ValueError, match="not a power of two"):
-        latfft.irfft(np.ones(8, complex), n=10)
+@pytest.mark.parametrize("n", [3, 12, 17, 100, 1000, 1080, 4099])
+def test_any_length_matches_numpy(n):
+    x = random((2, n), np.complex128)
+    close(latfft.fft(x), np.fft.fft(x))
+    close(latfft.ifft(x, norm="ortho"), np.fft.ifft(x, norm="ortho"))
+    close(latfft.rfft(x.real), np.fft.rfft(x.real))
+    half = x[:, : n // 2 + 1]
+    close(latfft.irfft(half, n=n), np.fft.irfft(half, n=n))
+
+
+def test_any_shape_matches_numpy():
+    x = random((6, 10, 9), np.complex128)
+    close(latfft.fft2(x), np.fft.fft2(x))
+    close(latfft.fftn(x), np.fft.fftn(x))
+    close(latfft.rfftn(x.real), np.fft.rfftn(x.real))
+    close(latfft.irfft2(x, s=(10, 15)), np.fft.irfft2(x, s=(10, 15)))
+
+
+def test_sizes_beyond_the_engine_are_refused_before_any_padding():
+    with pytest.raises(ValueError, match="not supported"):
+        latfft.fft(np.ones(4, complex), n=(1 << 28) + 1)  # would pad to 4 GiB
+    with pytest.raises(ValueError, match="not supported"):
+        latfft.rfftn(np.ones((2, 2)), s=(2, 1 << 31))
 
 
 @pytest.mark.parametrize("call", [

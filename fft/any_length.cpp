@@ -1,0 +1,176 @@
+// Transforms of any length through the engine: Bluestein's chirp-z
+// transform, a convolution of power-of-two length M >= 2N - 1 done with two
+// engine transforms and a kernel transformed once per length. The operation
+// order is the one workspace.hpp states; every product and sum is its own
+// rounded operation.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+
+#include "fft/workspace.hpp"
+
+namespace latfft {
+
+using C = std::complex<double>;
+
+// The workspace's private arrays, for this file's functions only.
+struct AnyLengthAccess {
+    using Tables = FftWorkspace::ChirpTables;
+    static constexpr std::size_t cached_lengths = 4;
+
+    static Tables& tables(FftWorkspace& ws, std::size_t n);
+
+    // The engine's transform of `points` points (a power of two) at x.
+    static void engine(C* x, std::size_t points, int direction, FftWorkspace& ws)
+    {
+        const int n = 2 * static_cast<int>(points);
+        ws.grow(fft_int_work_length(n), fft_twiddle_table_length(n));
+        complex_fft(n, direction, reinterpret_cast<double*>(x), ws.int_work(), ws.twiddle_table());
+    }
+
+    static C* grown(std::vector<C>& v, std::size_t points)
+    {
+        if (v.size() < points) {
+            v.resize(points);
+        }
+        return v.data();
+    }
+    static C* convolution(FftWorkspace& ws, std::size_t m) { return grown(ws.convolution_, m); }
+    static C* column(FftWorkspace& ws, std::size_t n) { return grown(ws.column_, n); }
+};
+
+namespace {
+
+// A value the compiler cannot see through, so that atan, cos and sin are
+// evaluated by the platform's maths library at run time, as the engine's are.
+double opaque(double x)
+{
+    volatile double v = x;
+    return v;
+}
+
+C times(C a, C b)
+{
+    const double ar = a.real(), ai = a.imag(), br = b.real(), bi = b.imag();
+    return {ar * br - ai * bi, ar * bi + ai * br};
+}
+
+C conjugate(C a) { return {a.real(), -a.imag()}; }
+
+bool is_power_of_two(std::size_t n) { return (n & (n - 1)) == 0; }
+
+std::size_t convolution_length(std::size_t n)
+{
+    std::size_t m = 1;
+    while (m < 2 * n - 1) {
+        m *= 2;
+    }
+    return m;
+}
+
+void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
+{
+    t.n = n;
+    t.m = convolution_length(n);
+    t.chirp.resize(n);
+    const double step = 4.0 * std::atan(opaque(1.0)) / static_cast<double>(n);
+    const std::uint64_t period = 2 * static_cast<std::uint64_t>(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t u = (static_cast<std::uint64_t>(k) * k) % period;
+        const double angle = opaque(static_cast<double>(u) * step);
+        t.chirp[k] = {std::cos(angle), -std::sin(angle)};
+    }
+    t.kernel.assign(t.m, C(0.0, 0.0));
+    t.kernel[0] = conjugate(t.chirp[0]);
+    for (std::size_t j = 1; j < n; ++j) {
+        t.kernel[j] = conjugate(t.chirp[j]);
+        t.kernel[t.m - j] = conjugate(t.chirp[j]);
+    }
+    AnyLengthAccess::engine(t.kernel.data(), t.m, -1, ws);
+    const double inverse_m = 1.0 / static_cast<double>(t.m);  // exact: m is a power of two
+    for (C& z : t.kernel) {
+        z = {z.real() * inverse_m, z.imag() * inverse_m};
+    }
+}
+
+// Bluestein's transform of the n points at x, in place.
+void chirp_z(C* x, std::size_t n, int direction, FftWorkspace& ws)
+{
+    const AnyLengthAccess::Tables& t = AnyLengthAccess::tables(ws, n);
+    const bool backward = direction >= 0;
+    C* a = AnyLengthAccess::convolution(ws, t.m);
+    for (std::size_t j = 0; j < n; ++j) {
+        a[j] = times(backward ? conjugate(x[j]) : x[j], t.chirp[j]);
+    }
+    std::fill(a + n, a + t.m, C(0.0, 0.0));
+    AnyLengthAccess::engine(a, t.m, -1, ws);
+    for (std::size_t k = 0; k < t.m; ++k) {
+        a[k] = times(a[k], t.kernel[k]);
+    }
+    AnyLengthAccess::engine(a, t.m, +1, ws);
+    for (std::size_t k = 0; k < n; ++k) {
+        const C y = times(a[k], t.chirp[k]);
+        x[k] = backward ? conjugate(y) : y;
+    }
+}
+
+}  // namespace
+
+AnyLengthAccess::Tables& AnyLengthAccess::tables(FftWorkspace& ws, std::size_t n)
+{
+    auto& cache = ws.chirps_;
+    const std::uint64_t now = ++ws.chirp_clock_;
+    for (Tables& t : cache) {
+        if (t.n == n) {
+            t.last_used = now;
+            return t;
+        }
+    }
+    Tables* slot = nullptr;
+    if (cache.size() < cached_lengths) {
+        cache.reserve(cached_lengths);  // entries never move
+        slot = &cache.emplace_back();
+    } else {
+        slot = &*std::min_element(cache.begin(), cache.end(), [](const auto& p, const auto& q) {
+            return p.last_used < q.last_used;
+        });
+    }
+    build(*slot, n, ws);
+    slot->last_used = now;
+    return *slot;
+}
+
+namespace detail {
+
+void transform_points(C* x, std::size_t n, int direction, FftWorkspace& ws)
+{
+    if (is_power_of_two(n)) {
+        AnyLengthAccess::engine(x, n, direction, ws);
+    } else {
+        chirp_z(x, n, direction, ws);
+    }
+}
+
+void transform_matrix(C* x, std::size_t rows, std::size_t cols, int direction, FftWorkspace& ws)
+{
+    for (std::size_t r = 0; r < rows; ++r) {
+        transform_points(x + r * cols, cols, direction, ws);
+    }
+    if (rows == 1) {
+        return;
+    }
+    C* column = AnyLengthAccess::column(ws, rows);
+    for (std::size_t c = 0; c < cols; ++c) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            column[r] = x[r * cols + c];
+        }
+        transform_points(column, rows, direction, ws);
+        for (std::size_t r = 0; r < rows; ++r) {
+            x[r * cols + c] = column[r];
+        }
+    }
+}
+
+}  // namespace detail
+}  // namespace latfft
