@@ -3,8 +3,10 @@
 
 Usage: bench/run_benchmarks.py [path/to/fft_bench] [extra benchmark flags...]
 
-The real-input benchmark (rfft_bench, beside fft_bench) runs too when it is
-there, and adds its tables and plot panel.
+The real-input benchmark (rfft_bench, beside fft_bench) and the any-length
+one (any_length_bench) run too when they are there, and add their tables (the
+real-input one also a plot panel); so does bench/python_bench.py, with the
+Python of build/venv (the README's set-up) or of LATFFT_PYTHON.
 
 Each benchmark runs several times in random interleaving and the median is
 reported, so that a burst of load on a shared machine does not land on one
@@ -98,6 +100,52 @@ def real_markdown(table):
     return lines
 
 
+def any_length_markdown(table):
+    """The table of lengths that are not powers of two (sizes are names here)."""
+    lines = ["## Lengths that are not powers of two", "",
+             "Forward complex transforms through the C++ layer (Bluestein's chirp-z",
+             "transform over the engine) beside FFTW_MEASURE and GSL's mixed-radix",
+             "transform with its wavetable (1D only; not timed at 1000003, where GSL",
+             "takes O(N^2)). Time per transform in ns; ratios are ours over the peer.", "",
+             "| size | ours/FFTW_MEASURE | ours/GSL | heap | latfft | fftw_measure | gsl_mixed |",
+             "|---|---|---|---|---|---|---|"]
+    for size in sorted(table, key=lambda s: [int(p) for p in s.split("x")]):
+        row = table[size]
+        ours, fftw, gsl = row.get("latfft"), row.get("fftw_measure"), row.get("gsl_mixed")
+        ratio = lambda a, b: f"{a[0] / b[0]:.2f}" if a and b else "-"
+        cell = lambda v: f"{v[0]:.0f}" if v else "-"
+        heap = f"{ours[2]:.0f}" if ours else "-"
+        lines.append(f"| {size} | {ratio(ours, fftw)} | {ratio(ours, gsl)} | {heap} | "
+                     f"{cell(ours)} | {cell(fftw)} | {cell(gsl)} |")
+    return lines + [""]
+
+
+def collect_any(data):
+    """{size name: {engine: (ns, -, heap)}} for any_length_bench, medians only."""
+    table = defaultdict(dict)
+    aggregated = any(b.get("run_type") == "aggregate" for b in data["benchmarks"])
+    for b in data["benchmarks"]:
+        if b.get("error_occurred") or (aggregated and b.get("aggregate_name") != "median"):
+            continue
+        _, engine, size = b["run_name"].split("/")
+        ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        table[size][engine] = (ns, None, b["heap_requests"])
+    return table
+
+
+def python_markdown():
+    """bench/python_bench.py's table, when a Python with latfft is at hand."""
+    python = os.environ.get("LATFFT_PYTHON", os.path.join(ROOT, "build", "venv", "bin", "python"))
+    if not os.path.exists(python):
+        return []
+    out = subprocess.run([python, os.path.join(ROOT, "bench", "python_bench.py")], check=True,
+                         capture_output=True, text=True, cwd=os.path.join(ROOT, "build")).stdout
+    return ["## The Python module beside numpy.fft", "",
+            "`latfft`'s functions beside numpy 1.24's `numpy.fft` (pocketfft's C version, one",
+            "thread) on the same arrays, best of 7 timings each, from `bench/python_bench.py`.",
+            "The small sizes measure the cost of a call.", "", out.rstrip(), ""]
+
+
 def cpu_name():
     try:
         with open("/proc/cpuinfo") as f:
@@ -109,7 +157,7 @@ def cpu_name():
     return platform.processor()
 
 
-def write_markdown(table, engines, context, failed, real_table):
+def write_markdown(table, engines, context, failed, real_table, extra):
     lines = ["# Benchmark: latfft beside FFTW, GSL and Eigen", "",
              f"Measured {date.today().isoformat()} on {cpu_name()} ({context['num_cpus']} CPUs "
              f"reported, {context['mhz_per_cpu']} MHz), one thread, by `bench/run_benchmarks.py`.",
@@ -140,6 +188,7 @@ def write_markdown(table, engines, context, failed, real_table):
         lines += ["", "FFTW_MEASURE planning time (not in the times above): " + ", ".join(plans), ""]
     if real_table:
         lines += real_markdown(real_table)
+    lines += extra
     if failed:
         lines += ["## Not timed", "", "A `-` above marks a benchmark that was not timed:", ""]
         lines += [f"- `{name}`: {message}" for name, message in sorted(failed.items())]
@@ -203,7 +252,14 @@ def main():
         real_data = run(real_binary, sys.argv[2:])
         real_table = collect(real_data)
         failed.update(errors(real_data))
-    write_markdown(table, engines, data["context"], failed, real_table)
+    extra = []
+    any_binary = os.path.join(os.path.dirname(binary), "any_length_bench")
+    if os.path.exists(any_binary):
+        any_data = run(any_binary, sys.argv[2:])
+        extra += any_length_markdown(collect_any(any_data))
+        failed.update(errors(any_data))
+    extra += python_markdown()
+    write_markdown(table, engines, data["context"], failed, real_table, extra)
     write_plot(table, engines, real_table)
 
 

@@ -1,7 +1,8 @@
-// Accuracy of the real-input transform beside FFTW's r2c and beside our
-// complex transform of the same data: the rms error of each against FFTW's
-// long-double r2c, relative to the rms of the exact spectrum, for N = 2^4 to
-// 2^20 random real values in [-1, 1). Prints a Markdown table.
+// Accuracy beside FFTW's, against FFTW in long double: the rms error of each
+// relative to the rms of the exact result, on random values in [-1, 1).
+// Prints two Markdown tables: the real-input transform (beside FFTW's r2c and
+// our complex transform of the same data) for N = 2^4 to 2^20, and the
+// complex transform at lengths that are not powers of two.
 #include <fftw3.h>
 
 #include <cmath>
@@ -53,6 +54,43 @@ double relative_rms(const V& got, const std::vector<std::complex<long double>>& 
 
 }  // namespace
 
+// The exact complex transform (forward), from FFTW in long double.
+std::vector<std::complex<long double>> exact_complex(const std::vector<C>& x)
+{
+    std::vector<std::complex<long double>> in(x.begin(), x.end()), out(x.size());
+    fftwl_plan p = fftwl_plan_dft_1d(
+        static_cast<int>(x.size()), reinterpret_cast<fftwl_complex*>(in.data()),
+        reinterpret_cast<fftwl_complex*>(out.data()), FFTW_FORWARD, FFTW_ESTIMATE);
+    fftwl_execute(p);
+    fftwl_destroy_plan(p);
+    return out;
+}
+
+void any_length_table()
+{
+    std::printf("\n| N | latfft fft | FFTW (FFTW_MEASURE) |\n|---|---|---|\n");
+    latfft::FftWorkspace ws;
+    for (const std::size_t n : {1000U, 1080U, 1920U, 531441U, 1000000U, 4099U, 65537U, 1000003U}) {
+        const std::vector<double> v = random_values(2 * n);
+        std::vector<C> x(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = {v[2 * i], v[2 * i + 1]};
+        }
+        const auto want = exact_complex(x);
+        std::vector<C> ours = x;
+        latfft::fft(ours, latfft::forward, ws);
+        std::vector<C> fftw(n);
+        fftw_plan p = fftw_plan_dft_1d(
+            static_cast<int>(n), reinterpret_cast<fftw_complex*>(fftw.data()),
+            reinterpret_cast<fftw_complex*>(fftw.data()), FFTW_FORWARD, FFTW_MEASURE);
+        fftw = x;
+        fftw_execute(p);
+        fftw_destroy_plan(p);
+        std::printf("| %zu | %.3g | %.3g |\n", n, relative_rms(ours, want),
+                    relative_rms(fftw, want));
+    }
+}
+
 int main()
 {
     std::printf("| log2 N | latfft rfft | FFTW r2c (FFTW_MEASURE) | latfft complex fft |\n");
@@ -81,5 +119,6 @@ int main()
         std::printf("| %d | %.3g | %.3g | %.3g |\n", log2n, relative_rms(ours, want),
                     relative_rms(fftw, want), relative_rms(full, want));
     }
+    any_length_table();
     return 0;
 }
