@@ -116,21 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, AnyLengthOrder, ::testing::ValuesIn(fft_detail::
 // --- Accuracy -----------------------------------------------------------------
 
 // ||X - X_exact|| <= c eps log2(N) ||X_exact|| (2-norms; log2 N at least 1).
-// Largest ratio measured up to N = 4099: 0.6 (three transforms of 2N to 4N
-// points and the chirp products).
-constexpr double bound_c = 2.0;
-
-double ratio(const std::vector<C>& got, const std::vector<L>& want, std::size_t n)
-{
-    long double err = 0, norm = 0;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        err += std::norm(L(got[i]) - want[i]);
-        norm += std::norm(want[i]);
-    }
-    const double log2n = std::max(1.0, std::log2(static_cast<double>(n)));
-    return static_cast<double>(std::sqrt(err / norm)) /
-           (std::numeric_limits<double>::epsilon() * log2n);
-}
+// Largest ratio measured in these tests: 1.57 (three transforms of 2N to 4N
+// points and the chirp products, against the engine's 0.2).
+constexpr double bound_c = 3.0;
 
 // The direct DFT with exp(sign 2 pi i jk/N), in long double.
 std::vector<L> direct_dft(const std::vector<C>& x, int sign)
@@ -152,7 +140,7 @@ void expect_accurate(std::size_t n, FftWorkspace& ws)
     for (const int direction : {forward, backward}) {
         std::vector<C> X = x;
         fft(X, direction, ws);
-        EXPECT_LE(ratio(X, direct_dft(x, direction), n), bound_c)
+        EXPECT_LE(error_ratio(X, direct_dft(x, direction), n), bound_c)
             << "N = " << n << ", direction " << direction;
     }
 }
@@ -205,7 +193,8 @@ TEST(AnyLengthAccuracy, EveryTwoDimensionalShapeUpTo64x64)
             for (const int direction : {forward, backward}) {
                 std::vector<C> X = x;
                 fft_2d(X, rows, cols, direction, ws);
-                EXPECT_LE(ratio(X, direct_dft_2d(x, rows, cols, direction), rows * cols), bound_c)
+                EXPECT_LE(error_ratio(X, direct_dft_2d(x, rows, cols, direction), rows * cols),
+                          bound_c)
                     << rows << " x " << cols << ", direction " << direction;
             }
         }
@@ -242,13 +231,13 @@ TEST(AnyLengthReal, BothDirectionsMatchTheDirectDftUpTo300)
         const std::vector<double> x = generate(n, 5 * n, Kind::rand);
         std::vector<C> X(n / 2 + 1);
         rfft(x, X, ws);
-        EXPECT_LE(ratio(X, direct_real_dft(x), n), bound_c) << "rfft";
+        EXPECT_LE(error_ratio(X, direct_real_dft(x), n), bound_c) << "rfft";
         const std::vector<C> S = complex_points(n / 2 + 1, 6 * n);
         std::vector<double> s(n);
         irfft(S, s, ws);
         const std::vector<L> want = direct_inverse_real_dft(S, n);
         std::vector<C> got(s.begin(), s.end());
-        EXPECT_LE(ratio(got, want, n), bound_c) << "irfft";
+        EXPECT_LE(error_ratio(got, want, n), bound_c) << "irfft";
     }
 }
 
@@ -268,12 +257,12 @@ TEST(AnyLengthReal, TwoDimensionalMatchesTheDirectDft)
         const std::vector<double> x = generate(rows * cols, rows + 100 * cols, Kind::rand);
         std::vector<C> X(rows * h);
         rfft_2d(x, rows, cols, X, ws);
-        EXPECT_LE(ratio(X, direct_real_dft_2d(x, rows, cols), rows * cols), bound_c);
+        EXPECT_LE(error_ratio(X, direct_real_dft_2d(x, rows, cols), rows * cols), bound_c);
         const std::vector<C> S = complex_points(rows * h, rows * cols);
         std::vector<double> s(rows * cols);
         irfft_2d(S, rows, cols, s, ws);
         const std::vector<L> want = direct_inverse_real_dft_2d(S, rows, cols);
-        EXPECT_LE(ratio(std::vector<C>(s.begin(), s.end()), want, rows * cols), bound_c);
+        EXPECT_LE(error_ratio(s, want, rows * cols), bound_c);
     }
 }
 

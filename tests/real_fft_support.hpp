@@ -2,8 +2,11 @@
 // doubles, and direct DFTs of real data in long double.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -25,6 +28,22 @@ template <typename T>
 std::vector<std::complex<long double>> widen(const std::vector<T>& v)
 {
     return {v.begin(), v.end()};
+}
+
+// ||got - want|| / (eps max(1, log2 n) ||want||), 2-norms: the ratio that the
+// accuracy tests bound by a constant.
+template <typename T>
+double error_ratio(const std::vector<T>& got, const std::vector<std::complex<long double>>& want,
+                   std::size_t n)
+{
+    long double err = 0, norm = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        err += std::norm(std::complex<long double>(got[i]) - want[i]);
+        norm += std::norm(want[i]);
+    }
+    const double log2n = std::max(1.0, std::log2(static_cast<double>(n)));
+    return static_cast<double>(std::sqrt(err / norm)) /
+           (std::numeric_limits<double>::epsilon() * log2n);
 }
 
 // `count` random points from splitmix64(seed).

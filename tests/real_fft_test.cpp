@@ -136,18 +136,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, RealFftOrder, ::testing::ValuesIn(fft_detail::al
 // (2-norms; log2 N taken as 1 below N = 2). Largest ratio measured: 0.22.
 constexpr double accuracy_c = 1.0;
 
-double accuracy_ratio(const std::vector<L>& got, const std::vector<L>& want, std::size_t n)
-{
-    long double err = 0, norm = 0;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        err += std::norm(got[i] - want[i]);
-        norm += std::norm(want[i]);
-    }
-    const double log2n = std::max(1.0, std::log2(static_cast<double>(n)));
-    return static_cast<double>(std::sqrt(err / norm)) /
-           (std::numeric_limits<double>::epsilon() * log2n);
-}
-
 TEST(RealFftAccuracy, BothDirectionsMatchTheDirectDftAtEveryLength)
 {
     FftWorkspace ws;
@@ -156,14 +144,13 @@ TEST(RealFftAccuracy, BothDirectionsMatchTheDirectDftAtEveryLength)
         const std::vector<double> x = generate(n, 7 + n, Kind::rand);
         std::vector<C> X(n / 2 + 1);
         rfft(x, X, ws);
-        EXPECT_LE(accuracy_ratio(widen(X), direct_real_dft(x), n), accuracy_c) << "rfft";
+        EXPECT_LE(error_ratio(X, direct_real_dft(x), n), accuracy_c) << "rfft";
 
         // A spectrum whose ignored imaginary parts are not zero.
         std::vector<C> S = complex_points(n / 2 + 1, 8 + n);
         std::vector<double> s(n);
         irfft(S, s, ws);
-        EXPECT_LE(accuracy_ratio(widen(s), direct_inverse_real_dft(S, n), n), accuracy_c)
-            << "irfft";
+        EXPECT_LE(error_ratio(s, direct_inverse_real_dft(S, n), n), accuracy_c) << "irfft";
 
         std::vector<double> back(n);
         irfft(X, back, ws);
@@ -171,7 +158,7 @@ TEST(RealFftAccuracy, BothDirectionsMatchTheDirectDftAtEveryLength)
         for (std::size_t j = 0; j < n; ++j) {
             scaled[j] = static_cast<long double>(n) * x[j];
         }
-        EXPECT_LE(accuracy_ratio(widen(back), scaled, n), 2 * accuracy_c) << "round trip";
+        EXPECT_LE(error_ratio(back, scaled, n), 2 * accuracy_c) << "round trip";
     }
 }
 
@@ -185,15 +172,13 @@ TEST(RealFftAccuracy, TwoDimensionalBothDirectionsMatchTheDirectDftForEveryShape
             const std::vector<double> x = generate(rows * cols, rows * 100 + cols, Kind::rand);
             std::vector<C> X(rows * h);
             rfft_2d(x, rows, cols, X, ws);
-            EXPECT_LE(accuracy_ratio(widen(X), direct_real_dft_2d(x, rows, cols), rows * cols),
-                      accuracy_c);
+            EXPECT_LE(error_ratio(X, direct_real_dft_2d(x, rows, cols), rows * cols), accuracy_c);
             // Any half spectrum, Hermitian or not, is taken as numpy's irfft2 takes it.
             const std::vector<C> S = complex_points(rows * h, rows * 300 + cols);
             std::vector<double> s(rows * cols);
             irfft_2d(S, rows, cols, s, ws);
-            EXPECT_LE(
-                accuracy_ratio(widen(s), direct_inverse_real_dft_2d(S, rows, cols), rows * cols),
-                accuracy_c)
+            EXPECT_LE(error_ratio(s, direct_inverse_real_dft_2d(S, rows, cols), rows * cols),
+                      accuracy_c)
                 << "irfft_2d";
             std::vector<double> back(rows * cols);
             irfft_2d(X, rows, cols, back, ws);
@@ -201,8 +186,7 @@ TEST(RealFftAccuracy, TwoDimensionalBothDirectionsMatchTheDirectDftForEveryShape
             for (std::size_t j = 0; j < x.size(); ++j) {
                 scaled[j] = static_cast<long double>(rows * cols) * x[j];
             }
-            EXPECT_LE(accuracy_ratio(widen(back), scaled, rows * cols), 2 * accuracy_c)
-                << "round trip";
+            EXPECT_LE(error_ratio(back, scaled, rows * cols), 2 * accuracy_c) << "round trip";
         }
     }
 }
