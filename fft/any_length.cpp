@@ -98,10 +98,10 @@ void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
 void chirp_z(C* x, std::size_t n, int direction, FftWorkspace& ws)
 {
     const AnyLengthAccess::Tables& t = AnyLengthAccess::tables(ws, n);
-    const bool backward = direction >= 0;
+    const bool conjugated = direction >= 0;  // backward: the conjugate of the forward transform
     C* a = AnyLengthAccess::convolution(ws, t.m);
     for (std::size_t j = 0; j < n; ++j) {
-        a[j] = times(backward ? conjugate(x[j]) : x[j], t.chirp[j]);
+        a[j] = times(conjugated ? conjugate(x[j]) : x[j], t.chirp[j]);
     }
     std::fill(a + n, a + t.m, C(0.0, 0.0));
     AnyLengthAccess::engine(a, t.m, -1, ws);
@@ -111,7 +111,7 @@ void chirp_z(C* x, std::size_t n, int direction, FftWorkspace& ws)
     AnyLengthAccess::engine(a, t.m, +1, ws);
     for (std::size_t k = 0; k < n; ++k) {
         const C y = times(a[k], t.chirp[k]);
-        x[k] = backward ? conjugate(y) : y;
+        x[k] = conjugated ? conjugate(y) : y;
     }
 }
 
@@ -121,11 +121,11 @@ AnyLengthAccess::Tables& AnyLengthAccess::tables(FftWorkspace& ws, std::size_t n
 {
     auto& cache = ws.chirps_;
     const std::uint64_t now = ++ws.chirp_clock_;
-    for (Tables& t : cache) {
-        if (t.n == n) {
-            t.last_used = now;
-            return t;
-        }
+    const auto held =
+        std::find_if(cache.begin(), cache.end(), [n](const Tables& t) { return t.n == n; });
+    if (held != cache.end()) {
+        held->last_used = now;
+        return *held;
     }
     Tables* slot = nullptr;
     if (cache.size() < cached_lengths) {
