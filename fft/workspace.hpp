@@ -100,7 +100,6 @@ private:
         return static_cast<int>(points);
     }
 
-public:
     // Whether the engine takes n points as they are (a power of two up to
     // 2^29); false for any other supported length (up to 2^28). Throws
     // std::invalid_argument for n = 0 and lengths beyond those.
@@ -116,7 +115,6 @@ public:
                                     " is not supported (1 to 2^28, or a power of two up to 2^29)");
     }
 
-private:
     // Longer arrays keep the table they hold (and int_work[0] with it).
     void grow(int ints, int doubles)
     {
