@@ -35,13 +35,12 @@ TEST_P(FftPathBitLock, EveryTwoDimensionalShape)
 LATFFT_INSTANTIATE_PATHS(FftPathBitLock);
 
 // Above 16384 doubles the paths are compared with the reference only; these
-// identities check the reference (and every other path) on its own.
-class FftIdentitiesBitLock : public EnginePath {};
-
-TEST_P(FftIdentitiesBitLock, HoldUpTo2To23Doubles) { expect_identities_up_to(GetParam(), largest); }
-
-INSTANTIATE_TEST_SUITE_P(Paths, FftIdentitiesBitLock, ::testing::ValuesIn(fft_detail::all_paths),
-                         path_test_name);
+// identities check the reference on its own (every other path has its bits,
+// above, and so satisfies them as it does).
+TEST(FftIdentitiesBitLock, HoldOnTheReferencePathUpTo2To23Doubles)
+{
+    expect_identities_up_to(FftPath::reference, largest);
+}
 
 // Real-input transforms, rows x cols real values (rows == 0: 1D), on `path`
 // and on the reference path: the same bits both ways.
@@ -93,38 +92,38 @@ TEST_P(FftPathBitLock, RealInputEveryLengthAndManyShapes)
 }
 
 // Lengths that are not powers of two, through the C++ layer: the identities
-// on every path at large sizes (prime, smooth, and 2D) and at every length
-// from 1025 to 4096 (the fast tests compare every length up to 1024 with the
-// direct DFT), and the same bits on every path.
-class AnyLengthBitLock : public EnginePath {};
-
-TEST_P(AnyLengthBitLock, IdentitiesHoldAtLargeSizes)
+// on the reference path at large sizes (prime, smooth, and 2D) and at every
+// length from 1025 to 4096 (the fast tests compare every length up to 1024
+// with the direct DFT), and the reference's bits on every other path.
+TEST(AnyLengthIdentitiesBitLock, HoldAtLargeSizes)
 {
     for (const int n : {1000, 1920, 4099, 65537, 531441, 1000000, 1000003}) {
-        IdentityCheck check(GetParam(), 1, n, false, true);
+        IdentityCheck check(FftPath::reference, 1, n, false, true);
         check.run(forward);
         check.run(backward);
     }
     for (const auto& [rows, cols] :
          {std::pair{1080, 1920}, std::pair{1000, 1000}, std::pair{3, 65537}}) {
-        IdentityCheck check(GetParam(), rows, cols, true, true);
+        IdentityCheck check(FftPath::reference, rows, cols, true, true);
         check.run(forward);
         check.run(backward);
     }
 }
 
-TEST_P(AnyLengthBitLock, IdentitiesHoldAtEveryLengthFrom1025To4096)
+TEST(AnyLengthIdentitiesBitLock, HoldAtEveryLengthFrom1025To4096)
 {
     for (int n = 1025; n <= 4096; ++n) {
-        IdentityCheck check(GetParam(), 1, n, false, true);
+        IdentityCheck check(FftPath::reference, 1, n, false, true);
         check.run(forward);
         check.run(backward);
     }
 }
+
+class AnyLengthBitLock : public EnginePath {};
 
 TEST_P(AnyLengthBitLock, EveryPathGivesTheReferenceBits)
 {
-    for (const std::size_t n : {1000U, 4099U, 65537U, 1000003U}) {
+    for (const std::size_t n : {1000U, 1920U, 4099U, 65537U, 531441U, 1000000U, 1000003U}) {
         for (const Kind kind : {Kind::rand, Kind::zr}) {
             const std::vector<double> v = generate(2 * n, n, kind);
             std::vector<std::complex<double>> want(n), got(n);
@@ -144,8 +143,7 @@ TEST_P(AnyLengthBitLock, EveryPathGivesTheReferenceBits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, AnyLengthBitLock, ::testing::ValuesIn(fft_detail::all_paths),
-                         path_test_name);
+LATFFT_INSTANTIATE_PATHS(AnyLengthBitLock);
 
 }  // namespace
 }  // namespace latfft::test
