@@ -6,6 +6,7 @@
 // Prints one line per path and a verdict; exits 0 when every available path
 // matches every case, 1 otherwise. Takes no arguments.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ int main()
         std::printf("verdict: FAIL, this build does not give the reference bits\n");
         return 1;
     }
-    std::printf("verdict: PASS, %d paths give the reference bits\n", checked);
+    std::printf("verdict: PASS, the reference bits on every available path (%d of %zu)\n", checked,
+                std::size(latfft::fft_detail::all_paths));
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

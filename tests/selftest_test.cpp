@@ -2,6 +2,7 @@
 // this (tested) build.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -33,8 +34,9 @@ TEST(SelfTestProgram, EveryAvailablePathPassesAndTheVerdictSaysSo)
         }
     }
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line,
-              "verdict: PASS, " + std::to_string(available) + " paths give the reference bits");
+    EXPECT_EQ(line, "verdict: PASS, the reference bits on every available path (" +
+                        std::to_string(available) + " of " +
+                        std::to_string(std::size(fft_detail::all_paths)) + ")");
     EXPECT_FALSE(std::getline(lines, line)) << "unexpected: " << line;
 }
 
