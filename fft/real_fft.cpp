@@ -2,7 +2,8 @@
 // transformed by the engine, and the spectra of the even and the odd values
 // are separated (forward) or combined (inverse) with the split table. The
 // operation order is stated in real_fft.hpp and kept here as written: every
-// product and sum is its own rounded operation.
+// product and sum is its own rounded operation. Lengths that are not powers
+// of two go through the complex layer's any-length transform instead.
 #include "fft/real_fft.hpp"
 
 #include <algorithm>
