@@ -69,11 +69,20 @@ class FftWorkspace {
 public:
     FftWorkspace() = default;
 
-    // Sizes the work arrays for 1D transforms of up to `points` points and
-    // 2D transforms whose longer side is at most `points`.
+    // Sizes the engine's work arrays for 1D transforms of up to `points`
+    // points and 2D transforms whose longer side is at most `points` (for a
+    // length that is not a power of two, those of its chirp-z convolution;
+    // its chirp tables are built on first use).
     void reserve(std::size_t points)
     {
-        const int p = checked_length(points, "reserve");
+        std::size_t engine = points;
+        if (!engine_length(points, "reserve")) {
+            engine = 1;
+            while (engine < 2 * points - 1) {
+                engine *= 2;
+            }
+        }
+        const int p = static_cast<int>(engine);  // at most 2^29
         grow(fft_int_work_length(2 * p), fft_twiddle_table_length(2 * p));
     }
 
@@ -89,16 +98,6 @@ private:
     friend struct AnyLengthAccess;
 
     static constexpr std::size_t max_points = std::size_t{1} << 29;
-
-    static int checked_length(std::size_t points, const char* what)
-    {
-        if (points == 0 || (points & (points - 1)) != 0 || points > max_points) {
-            throw std::invalid_argument(std::string("latfft::") + what + ": size " +
-                                        std::to_string(points) +
-                                        " is not a power of two from 1 to 2^29");
-        }
-        return static_cast<int>(points);
-    }
 
     // Whether the engine takes n points as they are (a power of two up to
     // 2^29); false for any other supported length (up to 2^28). Throws

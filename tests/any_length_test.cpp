@@ -221,6 +221,18 @@ TEST(AnyLengthCache, ReusedAndRebuiltTablesGiveTheFreshBits)
     }
 }
 
+TEST(AnyLengthCache, ReserveTakesAnyLength)
+{
+    FftWorkspace reserved;
+    reserved.reserve(1000);
+    EXPECT_THROW(reserved.reserve((std::size_t{1} << 28) + 1), std::invalid_argument);
+    std::vector<C> got = complex_points(1000, 1), want = got;
+    fft(got, forward, reserved);
+    FftWorkspace fresh;
+    fft(want, forward, fresh);
+    EXPECT_TRUE(same_bits(doubles_of(got), doubles_of(want)));
+}
+
 // --- Real input at any length -----------------------------------------------------
 
 TEST(AnyLengthReal, BothDirectionsMatchTheDirectDftUpTo300)
