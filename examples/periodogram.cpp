@@ -1,4 +1,4 @@
-// The power spectrum of a real signal: two sines sampled 1024 times, through
+// A periodogram (the power spectrum) of a real signal: two sines sampled 1024 times, through
 // the real-input transform, which returns the 513 non-redundant points. The
 // two strongest bins are the sines' frequencies, and the total power equals
 // the signal's energy (Parseval).
