@@ -1,7 +1,7 @@
-// A periodogram (the power spectrum) of a real signal: two sines sampled 1024 times, through
-// the real-input transform, which returns the 513 non-redundant points. The
-// two strongest bins are the sines' frequencies, and the total power equals
-// the signal's energy (Parseval).
+// A periodogram (the power spectrum) of a real signal: two sines sampled
+// 1024 times, through the real-input transform, which returns the 513
+// non-redundant points. The two strongest bins are the sines' frequencies,
+// and the total power equals the signal's energy (Parseval).
 #include <latfft/fft/real_fft.hpp>
 
 #include <cmath>
