@@ -157,9 +157,13 @@ void transform_matrix(C* x, std::size_t rows, std::size_t cols, int direction, F
     for (std::size_t r = 0; r < rows; ++r) {
         transform_points(x + r * cols, cols, direction, ws);
     }
-    if (rows == 1) {
-        return;
+    if (rows > 1) {
+        transform_columns(x, rows, cols, direction, ws);
     }
+}
+
+void transform_columns(C* x, std::size_t rows, std::size_t cols, int direction, FftWorkspace& ws)
+{
     C* column = AnyLengthAccess::column(ws, rows);
     for (std::size_t c = 0; c < cols; ++c) {
         for (std::size_t r = 0; r < rows; ++r) {

@@ -29,33 +29,27 @@ struct RealFftAccess {
     // at which its entries lie in the table held.
     static const double* split_table(FftWorkspace& ws, std::size_t n, std::size_t& stride);
 
+    // Working points, grown on demand: `scratch` for copies of the input,
+    // `row` for the lengths that are not powers of two.
     static std::complex<double>* scratch(FftWorkspace& ws, std::size_t points)
     {
-        if (ws.scratch_.size() < points) {
-            ws.scratch_.resize(points);
+        return grown(ws.scratch_, points);
+    }
+    static std::complex<double>* row(FftWorkspace& ws, std::size_t points)
+    {
+        return grown(ws.row_, points);
+    }
+    static std::complex<double>* grown(std::vector<std::complex<double>>& v, std::size_t points)
+    {
+        if (v.size() < points) {
+            v.resize(points);
         }
-        return ws.scratch_.data();
+        return v.data();
     }
 
     // The row table of `rows` rows of `row_doubles` doubles from `base`.
     static double* const* row_table(FftWorkspace& ws, double* base, std::size_t rows,
                                     std::size_t row_doubles);
-
-    // Working points for the lengths that are not powers of two.
-    static std::complex<double>* row(FftWorkspace& ws, std::size_t points)
-    {
-        if (ws.row_.size() < points) {
-            ws.row_.resize(points);
-        }
-        return ws.row_.data();
-    }
-    static std::complex<double>* column(FftWorkspace& ws, std::size_t points)
-    {
-        if (ws.column_.size() < points) {
-            ws.column_.resize(points);
-        }
-        return ws.column_.data();
-    }
 
     static int* int_work(FftWorkspace& ws) { return ws.int_work(); }
     static double* twiddle_table(FftWorkspace& ws) { return ws.twiddle_table(); }
@@ -549,16 +543,8 @@ void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::s
         // The columns transformed back on a copy, then each row's irfft.
         const std::size_t h = cols / 2 + 1;
         C* copy = RealFftAccess::scratch(ws, rows * h);
-        C* column = RealFftAccess::column(ws, rows);
-        for (std::size_t c = 0; c < h; ++c) {
-            for (std::size_t r = 0; r < rows; ++r) {
-                column[r] = in[r * h + c];
-            }
-            detail::transform_points(column, rows, +1, ws);
-            for (std::size_t r = 0; r < rows; ++r) {
-                copy[r * h + c] = column[r];
-            }
-        }
+        std::copy_n(in.data(), rows * h, copy);
+        detail::transform_columns(copy, rows, h, +1, ws);
         const bool cols_pow2 = is_power_of_two(cols) && cols <= max_real_length;
         for (std::size_t r = 0; r < rows; ++r) {
             cols_pow2 ? irfft_pow2(copy + r * h, out.data() + r * cols, cols, ws)

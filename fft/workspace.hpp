@@ -171,6 +171,9 @@ namespace detail {
 void transform_points(std::complex<double>* x, std::size_t n, int direction, FftWorkspace& ws);
 void transform_matrix(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
                       FftWorkspace& ws);
+// Each column of the rows x cols matrix at x, in place (gathered one at a time).
+void transform_columns(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
+                       FftWorkspace& ws);
 }  // namespace detail
 
 // Transforms `data` in place (any number of points from 1).
