@@ -1,33 +1,49 @@
 // Chooses the widest code path the running CPU supports, once, and routes the
-// public entry points to it.
+// public entry points to it through the paths' tables of entry points.
 #include <atomic>
+#include <iterator>
 
 #include "fft/fft.hpp"
 #include "fft/fft_path_detail.hpp"
+#include "fft/simd/entries.hpp"
 
 namespace latfft {
 namespace fft_detail {
 
-#if LATFFT_HAVE_X86_PATHS
-// Defined in the translation units compiled for each instruction set.
-namespace sse2 {
-void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table);
-void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
-                    double* twiddle_table);
-}  // namespace sse2
-namespace avx2 {
-void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table);
-void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
-                    double* twiddle_table);
-}  // namespace avx2
-namespace avx512 {
-void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table);
-void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
-                    double* twiddle_table);
-}  // namespace avx512
-#endif
-
 namespace {
+
+void reference_fft_entry(int n, int direction, double* a, int* int_work, double* twiddle_table,
+                         TaskRunner*)
+{
+    reference_complex_fft(n, direction, a, int_work, twiddle_table);
+}
+
+void reference_fft_2d_entry(int n1, int n2, int direction, double* const* a, int* int_work,
+                            double* twiddle_table, TaskRunner*)
+{
+    reference_complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
+}
+
+// Indexed by FftPath; null where the path is not compiled into this build.
+constexpr const PathEntries* path_tables[] = {
+    &reference_entries,
+#if LATFFT_HAVE_X86_PATHS
+    &sse2_entries,
+    &avx_entries,
+    &avx512_entries,
+#else
+    nullptr,
+    nullptr,
+    nullptr,
+#endif
+};
+static_assert(std::size(path_tables) == std::size(all_paths));
+
+const PathEntries& entries_of(FftPath path)
+{
+    const PathEntries* table = path_tables[static_cast<int>(path)];
+    return table != nullptr ? *table : reference_entries;
+}
 
 FftPath best_available()
 {
@@ -48,12 +64,14 @@ std::atomic<FftPath>& current()
 
 }  // namespace
 
+const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry};
+
 const char* path_name(FftPath path)
 {
     switch (path) {
     case FftPath::reference: return "reference";
     case FftPath::sse2: return "sse2";
-    case FftPath::avx2: return "avx2";
+    case FftPath::avx: return "avx";
     case FftPath::avx512: return "avx512";
     }
     return "unknown";
@@ -61,18 +79,22 @@ const char* path_name(FftPath path)
 
 bool path_available(FftPath path)
 {
+    if (path_tables[static_cast<int>(path)] == nullptr) {
+        return false;
+    }
     switch (path) {
     case FftPath::reference: return true;
 #if LATFFT_HAVE_X86_PATHS
+    // The CPU checks include the operating system's support for the wider
+    // registers.
     case FftPath::sse2: return __builtin_cpu_supports("sse2");
-    case FftPath::avx2: return __builtin_cpu_supports("avx2");
+    case FftPath::avx: return __builtin_cpu_supports("avx");
+    // -mavx512f lets the compiler use AVX2 instructions as well.
     case FftPath::avx512:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
-#else
-    default: return false;
 #endif
+    default: return false;
     }
-    return false;
 }
 
 FftPath active_path() { return current().load(std::memory_order_relaxed); }
@@ -80,30 +102,15 @@ FftPath active_path() { return current().load(std::memory_order_relaxed); }
 void force_path(FftPath path) { current().store(path, std::memory_order_relaxed); }
 
 void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work,
-                    double* twiddle_table)
+                    double* twiddle_table, TaskRunner* runner)
 {
-    switch (path) {
-#if LATFFT_HAVE_X86_PATHS
-    case FftPath::sse2: return sse2::complex_fft(n, direction, a, int_work, twiddle_table);
-    case FftPath::avx2: return avx2::complex_fft(n, direction, a, int_work, twiddle_table);
-    case FftPath::avx512: return avx512::complex_fft(n, direction, a, int_work, twiddle_table);
-#endif
-    default: return reference_complex_fft(n, direction, a, int_work, twiddle_table);
-    }
+    entries_of(path).complex_fft(n, direction, a, int_work, twiddle_table, runner);
 }
 
 void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a, int* int_work,
-                       double* twiddle_table)
+                       double* twiddle_table, TaskRunner* runner)
 {
-    switch (path) {
-#if LATFFT_HAVE_X86_PATHS
-    case FftPath::sse2: return sse2::complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
-    case FftPath::avx2: return avx2::complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
-    case FftPath::avx512:
-        return avx512::complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
-#endif
-    default: return reference_complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
-    }
+    entries_of(path).complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table, runner);
 }
 
 }  // namespace fft_detail

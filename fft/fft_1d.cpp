@@ -13,23 +13,32 @@ namespace fft_detail {
 namespace {
 
 // Span l of the last stage, after running every stage before it.
-int run_leading_stages(int n, double* a, const double* T)
+int run_leading_stages(int n, double* a, const double* table)
 {
     int l = 2;
-    if (n > 8) {
-        first_radix4_stage(n, a, T);
-        l = 8;
-        while (4 * l < n) {
-            middle_radix4_stage(n, l, a, T);
-            l *= 4;
-        }
+    while (4 * l < n) {
+        radix4_stage<false>(n, l, a, table);
+        l *= 4;
     }
     return l;
 }
 
-// Last stages of the negative direction, storing conjugates.
-void last_stage_conjugate(int n, int l, double* a)
+void butterfly_passes(int n, double* a, const double* table)
 {
+    const int l = run_leading_stages(n, a, table);
+    if (4 * l == n) {
+        radix4_stage<false>(n, l, a, table);  // group 0 only
+    } else {
+        for (int j = 0; j < l; j += 2) {
+            pair_at(a + j, a + j + l, Radix2{});
+        }
+    }
+}
+
+// The same stages, the last one storing conjugates.
+void butterfly_passes_conjugate(int n, double* a, const double* table)
+{
+    const int l = run_leading_stages(n, a, table);
     if (4 * l == n) {
         for (int j = 0; j < l; j += 2) {
             quad_at(a + j, a + j + l, a + j + 2 * l, a + j + 3 * l, Radix4Conjugate{});
@@ -43,39 +52,9 @@ void last_stage_conjugate(int n, int l, double* a)
 
 }  // namespace
 
-void first_radix4_stage(int n, double* a, const double* twiddle_table)
-{
-    radix4_stage<false>(n, 2, a, twiddle_table);
-}
-
-void middle_radix4_stage(int n, int l, double* a, const double* twiddle_table)
-{
-    radix4_stage<false>(n, l, a, twiddle_table);
-}
-
-void butterfly_passes(int n, double* a, const double* twiddle_table)
-{
-    const int l = run_leading_stages(n, a, twiddle_table);
-    if (4 * l == n) {
-        radix4_stage<false>(n, l, a, twiddle_table);  // group 0 only
-    } else {
-        for (int j = 0; j < l; j += 2) {
-            pair_at(a + j, a + j + l, Radix2{});
-        }
-    }
-}
-
-void butterfly_passes_conjugate(int n, double* a, const double* twiddle_table)
-{
-    const int l = run_leading_stages(n, a, twiddle_table);
-    last_stage_conjugate(n, l, a);
-}
-
 void reference_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
 {
-    if (n > 4LL * int_work[0]) {
-        make_twiddles(n >> 2, int_work, twiddle_table);
-    }
+    ensure_twiddles(n, int_work, twiddle_table);
     if (n > 4) {
         if (direction >= 0) {
             bit_reverse(n, int_work + 2, a);

@@ -14,14 +14,16 @@ namespace latfft {
 namespace fft_detail {
 namespace {
 
+// Stages along every row, then across the rows, for direction >= 0 (Negative
+// false) and < 0.
 template <bool Negative>
-void row_passes(int n1, int n2, double* const* a, const double* T)
+void row_passes(int n1, int n2, double* const* a, const double* table)
 {
     for (int r = 0; r < n1; ++r) {
         double* row = a[r];
         int l = 2;
         while (2 * l < n2) {
-            radix4_stage<Negative>(n2, l, row, T);
+            radix4_stage<Negative>(n2, l, row, table);
             l *= 4;
         }
         if (l < n2) {
@@ -33,10 +35,9 @@ void row_passes(int n1, int n2, double* const* a, const double* T)
 }
 
 template <bool Negative, Group G>
-void column_group(int n2, int first_row, int l, double* const* a, const Twiddles<double>& w,
-                  double c)
+void column_group(int n2, int row0, int l, double* const* a, const Twiddles<double>& w, double c)
 {
-    for (int j = first_row; j < first_row + l; ++j) {
+    for (int j = row0; j < row0 + l; ++j) {
         double* r0 = a[j];
         double* r1 = a[j + l];
         double* r2 = a[j + 2 * l];
@@ -49,27 +50,22 @@ void column_group(int n2, int first_row, int l, double* const* a, const Twiddles
 
 // Radix-4 stage of span l rows: groups of 4l rows.
 template <bool Negative>
-void column_radix4_stage(int n1, int n2, int l, double* const* a, const double* T)
+void column_radix4_stage(int n1, int n2, int l, double* const* a, const double* table)
 {
-    const Twiddles<double> none{};
     const int groups = n1 / (4 * l);
-    column_group<Negative, Group::first>(n2, 0, l, a, none, 0.0);
-    if (groups < 2) {
-        return;
-    }
-    const double c = T[2];
-    column_group<Negative, Group::second>(n2, 4 * l, l, a, none, c);
-    for (int g = 2; g < groups; ++g) {
-        column_group<Negative, Group::general>(n2, 4 * l * g, l, a, group_twiddles(g, T), c);
+    for (int g = 0; g < groups; ++g) {
+        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
+            column_group<Negative, decltype(kind)::value>(n2, 4 * l * g, l, a, w, c);
+        });
     }
 }
 
 template <bool Negative>
-void column_passes(int n1, int n2, double* const* a, const double* T)
+void column_passes(int n1, int n2, double* const* a, const double* table)
 {
     int l = 1;
     while (2 * l < n1) {
-        column_radix4_stage<Negative>(n1, n2, l, a, T);
+        column_radix4_stage<Negative>(n1, n2, l, a, table);
         l *= 4;
     }
     if (l < n1) {
@@ -85,34 +81,11 @@ void column_passes(int n1, int n2, double* const* a, const double* T)
 
 }  // namespace
 
-void row_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table)
-{
-    row_passes<false>(n1, n2, a, twiddle_table);
-}
-
-void column_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table)
-{
-    column_passes<false>(n1, n2, a, twiddle_table);
-}
-
-void row_butterfly_passes_negative(int n1, int n2, double* const* a, const double* twiddle_table)
-{
-    row_passes<true>(n1, n2, a, twiddle_table);
-}
-
-void column_butterfly_passes_negative(int n1, int n2, double* const* a, const double* twiddle_table)
-{
-    column_passes<true>(n1, n2, a, twiddle_table);
-}
-
 void reference_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
                               double* twiddle_table)
 {
     // The table must serve the longer of the two transforms, counted in doubles.
-    const int n = 2 * n1 < n2 ? n2 : 2 * n1;
-    if (n > 4LL * int_work[0]) {
-        make_twiddles(n >> 2, int_work, twiddle_table);
-    }
+    ensure_twiddles(2 * n1 < n2 ? n2 : 2 * n1, int_work, twiddle_table);
     // Each permutation is left out where it would be the identity.
     if (n2 > 4) {
         bit_reverse_in_rows(n1, n2, int_work + 2, a);
@@ -121,11 +94,11 @@ void reference_complex_fft_2d(int n1, int n2, int direction, double* const* a, i
         bit_reverse_row_order(n1, n2, int_work + 2, a);
     }
     if (direction < 0) {
-        row_butterfly_passes_negative(n1, n2, a, twiddle_table);
-        column_butterfly_passes_negative(n1, n2, a, twiddle_table);
+        row_passes<true>(n1, n2, a, twiddle_table);
+        column_passes<true>(n1, n2, a, twiddle_table);
     } else {
-        row_butterfly_passes(n1, n2, a, twiddle_table);
-        column_butterfly_passes(n1, n2, a, twiddle_table);
+        row_passes<false>(n1, n2, a, twiddle_table);
+        column_passes<false>(n1, n2, a, twiddle_table);
     }
 }
 

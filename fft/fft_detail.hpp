@@ -1,5 +1,7 @@
-// Internal operations of the FFT engine, exposed for tests and for other
-// implementations of the same stages. Not part of the public interface.
+// Internal operations of the FFT engine that more than one of its files
+// share: the twiddle table, the offset table and the permutations that the
+// reference and wide paths both use. Tests call them too. Not part of the
+// public interface.
 //
 // Sizes are in doubles unless stated otherwise. `offsets` is int_work advanced
 // by two elements. Nothing here checks its arguments.
@@ -12,6 +14,15 @@ namespace latfft::fft_detail {
 // twiddle_table in bit-reversed order of their angle (using int_work[2...] as
 // the offset table of that permutation).
 void make_twiddles(int nt, int* int_work, double* twiddle_table);
+
+// Rebuilds the table when the one held (int_work[0]) cannot serve a
+// transform of n doubles; the table of nt doubles serves n up to 4 nt.
+inline void ensure_twiddles(int n, int* int_work, double* twiddle_table)
+{
+    if (n > 4LL * int_work[0]) {
+        make_twiddles(n >> 2, int_work, twiddle_table);
+    }
+}
 
 // The offset table of the permutations: offsets[0] = 0, l = length, m = 1;
 // while factor * m < l: halve l, append offsets[0..m) + l, double m.
@@ -28,17 +39,21 @@ void bit_reverse(int n, int* offsets, double* a);
 // The same permutation, conjugating every point once; requires n >= 4.
 void bit_reverse_conjugate(int n, int* offsets, double* a);
 
-// The permutation of bit_reverse (and with `with_conjugation` that of
+// Whether a permutation also conjugates every point it moves.
+enum class Conjugation { none, conjugate };
+
+// The permutation of bit_reverse (and with Conjugation::conjugate that of
 // bit_reverse_conjugate), taking the exchanges in small square tiles of the
 // offset table so that both sides of each tile stay in cache. n >= 4;
 // offsets needs the length bit_reverse needs.
-void blocked_bit_reverse(int n, int* offsets, double* a, bool with_conjugation);
+void blocked_bit_reverse(int n, int* offsets, double* a, Conjugation conjugation);
 
-// Stages of the one-dimensional transform (data already bit-reversed).
-void butterfly_passes(int n, double* a, const double* twiddle_table);
-void butterfly_passes_conjugate(int n, double* a, const double* twiddle_table);
-void first_radix4_stage(int n, double* a, const double* twiddle_table);
-void middle_radix4_stage(int n, int l, double* a, const double* twiddle_table);
+// The tiles of blocked_bit_reverse in tile rows [row0, row1) of the offset
+// table t = build_offsets(n, 4, offsets), built beforehand: tile rows are
+// independent, and together they are the whole permutation.
+int blocked_tile_rows(const OffsetTable& t);
+void blocked_bit_reverse_tiles(const OffsetTable& t, const int* offsets, double* a,
+                               Conjugation conjugation, int row0, int row1);
 
 // Permutations of the two-dimensional transform: the points of every row,
 // then the rows themselves (n1 rows of n2 doubles).
@@ -48,11 +63,7 @@ void bit_reverse_row_order(int n1, int n2, int* offsets, double* const* a);
 // The offsets bit_reverse_row_order builds and leaves, without moving rows.
 void row_order_offsets(int n1, int* offsets);
 
-// Stages along every row and across the rows, for direction >= 0 and < 0.
-void row_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table);
-void column_butterfly_passes(int n1, int n2, double* const* a, const double* twiddle_table);
-void row_butterfly_passes_negative(int n1, int n2, double* const* a, const double* twiddle_table);
-void column_butterfly_passes_negative(int n1, int n2, double* const* a,
-                                      const double* twiddle_table);
+// Exchanges the n2 doubles of two rows.
+void swap_rows(double* r, double* s, int n2);
 
 }  // namespace latfft::fft_detail

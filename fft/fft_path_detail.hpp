@@ -8,16 +8,18 @@
 // should call force_path.
 #pragma once
 
+#include "fft/parallel_detail.hpp"
+
 namespace latfft::fft_detail {
 
 enum class FftPath {
     reference,  // the straightforward scalar engine, in the stated order
     sse2,       // 2 points per vector
-    avx2,       // 4 points per vector
-    avx512,     // 8 points per vector (AVX2 for the narrow first stages)
+    avx,        // 4 points per vector (AVX; no AVX2 instruction)
+    avx512,     // 8 points per vector (AVX for the narrow first stages)
 };
 
-inline constexpr FftPath all_paths[] = {FftPath::reference, FftPath::sse2, FftPath::avx2,
+inline constexpr FftPath all_paths[] = {FftPath::reference, FftPath::sse2, FftPath::avx,
                                         FftPath::avx512};
 
 const char* path_name(FftPath path);
@@ -31,11 +33,12 @@ FftPath active_path();
 // Makes every later call use `path`; it must be available.
 void force_path(FftPath path);
 
-// The entry points of one path.
+// The entry points of one path, on the threads of `runner` where it has
+// more than one (the reference path always runs on the calling thread).
 void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work,
-                    double* twiddle_table);
+                    double* twiddle_table, TaskRunner* runner = nullptr);
 void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a, int* int_work,
-                       double* twiddle_table);
+                       double* twiddle_table, TaskRunner* runner = nullptr);
 
 // Forces a path for the lifetime of the object, then restores the previous one.
 class ScopedPath {

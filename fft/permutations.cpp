@@ -59,13 +59,6 @@ void permute_points(const OffsetTable& t, const int* offsets, double* a)
     }
 }
 
-void swap_rows(double* r, double* s, int n2)
-{
-    for (int p = 0; p < n2; ++p) {
-        std::swap(r[p], s[p]);
-    }
-}
-
 // A point moved as one 16-byte unit (copied whole with memcpy, so cppcheck
 // sees r never read).
 struct PointBits {
@@ -121,11 +114,11 @@ void exchange_tiles(double* a, const int* offsets, int kb, int jb, int shift)
 }
 
 template <bool Conjugate, std::size_t b>
-void permute_tiles_of(const OffsetTable& t, const int* offsets, double* a)
+void permute_tiles_of(const OffsetTable& t, const int* offsets, double* a, int row0, int row1)
 {
     constexpr int n_b = static_cast<int>(b);
     const bool middle_bit = 4 * t.m == t.l;
-    for (int kb = 0; kb < t.m; kb += n_b) {
+    for (int kb = row0 * n_b; kb < row1 * n_b; kb += n_b) {
         for (int jb = 0; jb <= kb; jb += n_b) {
             exchange_tiles<Conjugate, b>(a, offsets, kb, jb, 0);
             if (middle_bit) {
@@ -137,13 +130,13 @@ void permute_tiles_of(const OffsetTable& t, const int* offsets, double* a)
 
 // Tiles of 8 x 8 points, or the whole table when it is smaller.
 template <bool Conjugate>
-void permute_tiles(const OffsetTable& t, const int* offsets, double* a)
+void permute_tiles(const OffsetTable& t, const int* offsets, double* a, int row0, int row1)
 {
     switch (t.m) {
-    case 1: permute_tiles_of<Conjugate, 1>(t, offsets, a); break;
-    case 2: permute_tiles_of<Conjugate, 2>(t, offsets, a); break;
-    case 4: permute_tiles_of<Conjugate, 4>(t, offsets, a); break;
-    default: permute_tiles_of<Conjugate, tile>(t, offsets, a); break;
+    case 1: permute_tiles_of<Conjugate, 1>(t, offsets, a, row0, row1); break;
+    case 2: permute_tiles_of<Conjugate, 2>(t, offsets, a, row0, row1); break;
+    case 4: permute_tiles_of<Conjugate, 4>(t, offsets, a, row0, row1); break;
+    default: permute_tiles_of<Conjugate, tile>(t, offsets, a, row0, row1); break;
     }
 }
 
@@ -165,16 +158,27 @@ OffsetTable build_offsets(int length, int factor, int* offsets)
     return {m, l};
 }
 
-void blocked_bit_reverse(int n, int* offsets, double* a, bool with_conjugation)
+int blocked_tile_rows(const OffsetTable& t)
+{
+    return t.m < static_cast<int>(tile) ? 1 : t.m / static_cast<int>(tile);
+}
+
+void blocked_bit_reverse_tiles(const OffsetTable& t, const int* offsets, double* a,
+                               Conjugation conjugation, int row0, int row1)
+{
+    if (conjugation == Conjugation::conjugate) {
+        permute_tiles<true>(t, offsets, a, row0, row1);
+    } else {
+        permute_tiles<false>(t, offsets, a, row0, row1);
+    }
+}
+
+void blocked_bit_reverse(int n, int* offsets, double* a, Conjugation conjugation)
 {
     // Point j + M rev(k) (+ m for the middle bit) trades places with
     // k + M rev(j); in doubles these are 2j + offsets[k] and 2k + offsets[j].
     const OffsetTable t = build_offsets(n, 4, offsets);
-    if (with_conjugation) {
-        permute_tiles<true>(t, offsets, a);
-    } else {
-        permute_tiles<false>(t, offsets, a);
-    }
+    blocked_bit_reverse_tiles(t, offsets, a, conjugation, 0, blocked_tile_rows(t));
 }
 
 void make_twiddles(int nt, int* int_work, double* twiddle_table)
@@ -259,6 +263,13 @@ void bit_reverse_in_rows(int n1, int n2, int* offsets, double* const* a)
 }
 
 void row_order_offsets(int n1, int* offsets) { build_offsets(n1, 2, offsets); }
+
+void swap_rows(double* r, double* s, int n2)
+{
+    for (int p = 0; p < n2; ++p) {
+        std::swap(r[p], s[p]);
+    }
+}
 
 void bit_reverse_row_order(int n1, int n2, int* offsets, double* const* a)
 {

@@ -19,13 +19,18 @@
 // never substitute one compiled for a wider unit.
 #pragma once
 
+#include <type_traits>
+
 namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
 namespace {  // NOLINT(cert-dcl59-cpp)
 
 // Group 0 has no twiddle factor, group 1 only the cosine of 45 degrees
-// (twiddle_table[2]); groups from 2 on read general factors.
-enum class Group { first, second, general };
+// (table[2]); groups from 2 on read general factors.
+enum class Group { zero, one, general };
+
+template <Group G>
+using GroupKind = std::integral_constant<Group, G>;
 
 template <typename T>
 struct Point {
@@ -47,23 +52,38 @@ inline void derive_w3(Twiddles<T>& w, T two)
     w.w3i = s * w.w1r - w.w1i;
 }
 
-// Twiddle factors of group g >= 2. T[q] is the complex entry at doubles 2q and
-// 2q+1. w1 = T[g]; w2 = T[g/2] for even g and i*T[(g-1)/2] for odd g (a
-// quarter-circle table turned by 90 degrees).
-inline Twiddles<double> group_twiddles(int g, const double* T)
+// Twiddle factors of group g >= 2. table[q] is the complex entry at doubles
+// 2q and 2q+1. w1 = table[g]; w2 = table[g/2] for even g and
+// i*table[(g-1)/2] for odd g (a quarter-circle table turned by 90 degrees).
+inline Twiddles<double> group_twiddles(int g, const double* table)
 {
     Twiddles<double> w{};
-    w.w1r = T[2 * g];
-    w.w1i = T[2 * g + 1];
+    w.w1r = table[2 * g];
+    w.w1i = table[2 * g + 1];
     if (g % 2 == 0) {
-        w.w2r = T[g];
-        w.w2i = T[g + 1];
+        w.w2r = table[g];
+        w.w2i = table[g + 1];
     } else {
-        w.w2r = -1.0 * T[g];
-        w.w2i = T[g - 1];
+        w.w2r = -1.0 * table[g];
+        w.w2i = table[g - 1];
     }
     derive_w3(w, 2.0);
     return w;
+}
+
+// The one place that tells the three kinds of group apart: calls
+// body(GroupKind<G>{}, w, c) with the kind of group g, its factors (zero for
+// groups 0 and 1, which read none) and the cosine of 45 degrees.
+template <class Body>
+inline void with_group(int g, const double* table, Body&& body)
+{
+    if (g == 0) {
+        body(GroupKind<Group::zero>{}, Twiddles<double>{}, 0.0);
+    } else if (g == 1) {
+        body(GroupKind<Group::one>{}, Twiddles<double>{}, table[2]);
+    } else {
+        body(GroupKind<Group::general>{}, group_twiddles(g, table), table[2]);
+    }
 }
 
 template <bool Negative, Group G, typename T>
@@ -80,7 +100,7 @@ inline void butterfly(Point<T>& A0, Point<T>& A1, Point<T>& A2, Point<T>& A3, co
     const T x3i = A2.i - A3.i;
     A0.r = x0r + x2r;
     A0.i = x0i + x2i;
-    if constexpr (G == Group::first) {
+    if constexpr (G == Group::zero) {
         A2.r = x0r - x2r;
         A2.i = x0i - x2i;
         const T ur = x1r - x3i;
@@ -94,7 +114,7 @@ inline void butterfly(Point<T>& A0, Point<T>& A1, Point<T>& A2, Point<T>& A3, co
             A1 = {ur, ui};
             A3 = {vr, vi};
         }
-    } else if constexpr (G == Group::second) {
+    } else if constexpr (G == Group::one) {
         if constexpr (Negative) {
             A2.r = x0i - x2i;
             A2.i = x2r - x0r;
@@ -248,30 +268,17 @@ inline void butterfly_at(double* A0, double* A1, double* A2, double* A3, const T
 // Radix-4 stage of span l doubles over one run of n doubles: groups of 4l
 // doubles, l/2 butterflies each, group g with the factors of group_twiddles.
 template <bool Negative>
-void radix4_stage(int n, int l, double* a, const double* T)
+void radix4_stage(int n, int l, double* a, const double* table)
 {
-    const Twiddles<double> none{};
     const int groups = n / (4 * l);
-    for (int j = 0; j < l; j += 2) {
-        butterfly_at<Negative, Group::first>(a + j, a + j + l, a + j + 2 * l, a + j + 3 * l, none,
-                                             0.0);
-    }
-    if (groups < 2) {
-        return;
-    }
-    const double c = T[2];
-    double* g1 = a + 4 * l;
-    for (int j = 0; j < l; j += 2) {
-        butterfly_at<Negative, Group::second>(g1 + j, g1 + j + l, g1 + j + 2 * l, g1 + j + 3 * l,
-                                              none, c);
-    }
-    for (int g = 2; g < groups; ++g) {
-        const Twiddles<double> w = group_twiddles(g, T);
+    for (int g = 0; g < groups; ++g) {
         double* b = a + 4 * l * g;
-        for (int j = 0; j < l; j += 2) {
-            butterfly_at<Negative, Group::general>(b + j, b + j + l, b + j + 2 * l, b + j + 3 * l,
+        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
+            for (int j = 0; j < l; j += 2) {
+                butterfly_at<Negative, decltype(kind)::value>(b + j, b + j + l, b + j + 2 * l, b + j + 3 * l,
                                                    w, c);
-        }
+            }
+        });
     }
 }
 

@@ -10,11 +10,19 @@
 //   packed   W consecutive points, lanes in an order of the type's choosing
 //            (the same for every load and store, so lanes never mix);
 //   strided  W points s points apart, lane k holding point k.
+// The other moves a type offers (gathering four points, transposing lanes,
+// exchanging pairs of interleaved points) are what the passes ask for with
+// the concepts at the end; a path whose vectors lack one takes the pass's
+// portable form. Every intrinsic of the engine is in this file: the passes
+// are written over these types only.
+//
 // Internal linkage, for the reason given in radix4_detail.hpp.
 #pragma once
 
 #include <immintrin.h>
 #include <stdint.h>
+
+#include <concepts>
 
 namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
@@ -59,6 +67,8 @@ struct V4 {
 
     static V4 broadcast(double x) { return {_mm256_set1_pd(x)}; }
     static V4 loadu(const double* p) { return {_mm256_loadu_pd(p)}; }
+    static void storeu(double* p, V4 x) { _mm256_storeu_pd(p, x.v); }
+    double lane0() const { return _mm256_cvtsd_f64(v); }
     friend V4 operator+(V4 a, V4 b) { return {_mm256_add_pd(a.v, b.v)}; }
     friend V4 operator-(V4 a, V4 b) { return {_mm256_sub_pd(a.v, b.v)}; }
     friend V4 operator*(V4 a, V4 b) { return {_mm256_mul_pd(a.v, b.v)}; }
@@ -111,6 +121,30 @@ struct V4 {
         return {_mm256_xor_pd(raw.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))};
     }
     static V4 turn_imag(V4 raw) { return {_mm256_permute_pd(raw.v, 0b0101)}; }
+
+    // Lanes of four vectors transposed: lane j of the k-th becomes lane k of
+    // the j-th.
+    static void transpose(V4& a, V4& b, V4& c, V4& d)
+    {
+        const __m256d t0 = _mm256_unpacklo_pd(a.v, b.v);
+        const __m256d t1 = _mm256_unpackhi_pd(a.v, b.v);
+        const __m256d t2 = _mm256_unpacklo_pd(c.v, d.v);
+        const __m256d t3 = _mm256_unpackhi_pd(c.v, d.v);
+        a.v = _mm256_permute2f128_pd(t0, t2, 0x20);
+        b.v = _mm256_permute2f128_pd(t1, t3, 0x20);
+        c.v = _mm256_permute2f128_pd(t0, t2, 0x31);
+        d.v = _mm256_permute2f128_pd(t1, t3, 0x31);
+    }
+
+    // On interleaved storage (two points per vector): the points in the low
+    // halves of x and y, those in the high halves, and every point
+    // conjugated.
+    static V4 low_points(V4 x, V4 y) { return {_mm256_permute2f128_pd(x.v, y.v, 0x20)}; }
+    static V4 high_points(V4 x, V4 y) { return {_mm256_permute2f128_pd(x.v, y.v, 0x31)}; }
+    static V4 conjugate_points(V4 x)
+    {
+        return {_mm256_xor_pd(x.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))};
+    }
 };
 #endif
 
@@ -145,6 +179,30 @@ struct V8 {
     }
 };
 #endif
+
+// Four points anywhere in and out of a vector pair, lane k holding point k.
+template <class V>
+concept GathersPoints = V::W == 4 && requires(const double* p, double* q, V& re, V& im) {
+    V::load_points(p, p, p, p, re, im);
+    V::store_points(q, q, q, q, re, im);
+};
+
+// A 4 x 4 transpose of lanes, and lane 0 alone.
+template <class V>
+concept TransposesLanes = V::W == 4 && requires(V& x) {
+    V::transpose(x, x, x, x);
+    { x.lane0() } -> std::same_as<double>;
+};
+
+// Pairs of interleaved points exchanged between two vectors.
+template <class V>
+concept ExchangesPointPairs = requires(const double* p, double* q, V x) {
+    { V::loadu(p) } -> std::same_as<V>;
+    V::storeu(q, x);
+    { V::low_points(x, x) } -> std::same_as<V>;
+    { V::high_points(x, x) } -> std::same_as<V>;
+    { V::conjugate_points(x) } -> std::same_as<V>;
+};
 
 }  // namespace
 }  // namespace latfft::fft_detail

@@ -1,0 +1,68 @@
+// The wide paths' transforms, from the passes in this folder, and the table
+// of their entry points. A path's file includes this once, compiled for its
+// instruction set, after choosing its vector types:
+//
+//   const PathEntries avx_entries = wide_entries<V4, V4>();
+//
+// Internal linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include "fft/fft_detail.hpp"
+#include "fft/fft_path_detail.hpp"
+#include "fft/simd/entries.hpp"
+#include "fft/simd/passes_2d.hpp"
+#include "fft/simd/permutations.hpp"
+#include "fft/simd/stages.hpp"
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// Transforms of fewer doubles than these stay on the calling thread: below
+// them, waking the threads costs more than they save (measured with
+// bench/threads_bench.cpp).
+constexpr int parallel_min_doubles = 1 << 16;
+constexpr long long parallel_min_doubles_2d = 1 << 16;
+
+template <class VW, class VN>
+void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
+                      TaskRunner* runner)
+{
+    if (n <= 16) {
+        reference_complex_fft(n, direction, a, int_work, twiddle_table);
+        return;
+    }
+    ensure_twiddles(n, int_work, twiddle_table);
+    if (n < parallel_min_doubles) {
+        runner = nullptr;
+    }
+    const Conjugation c = direction < 0 ? Conjugation::conjugate : Conjugation::none;
+    int* offsets = int_work + 2;
+    const PermutationPlan plan = plan_permutation<VN>(n, offsets);
+    const FirstStage first = permute<VN, false>(plan, offsets, a, c, twiddle_table, runner);
+    run_stages<VW, VN, false>(a, n, c, first, twiddle_table, runner);
+}
+
+template <class VW, class VN>
+void wide_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
+                         double* twiddle_table, TaskRunner* runner)
+{
+    ensure_twiddles(2 * n1 < n2 ? n2 : 2 * n1, int_work, twiddle_table);
+    if (static_cast<long long>(n1) * n2 < parallel_min_doubles_2d) {
+        runner = nullptr;
+    }
+    if (direction < 0) {
+        wide_passes_2d<VW, VN, true>(n1, n2, a, int_work + 2, twiddle_table, runner);
+    } else {
+        wide_passes_2d<VW, VN, false>(n1, n2, a, int_work + 2, twiddle_table, runner);
+    }
+}
+
+template <class VW, class VN>
+constexpr PathEntries wide_entries()
+{
+    return {&wide_complex_fft<VW, VN>, &wide_complex_fft_2d<VW, VN>};
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail

@@ -1,0 +1,12 @@
+// The avx path of the engine: AVX (no AVX2 instruction is used). Compiled for
+// that instruction set and entered only when the running CPU supports it.
+#include "fft/simd/vectors.hpp"
+
+// After the vector types it is instantiated with.
+#include "fft/simd/engine.hpp"
+
+namespace latfft::fft_detail {
+
+const PathEntries avx_entries = wide_entries<V4, V4>();
+
+}  // namespace latfft::fft_detail

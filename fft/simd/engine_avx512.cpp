@@ -1,0 +1,12 @@
+// The avx512 path of the engine: AVX-512F, with AVX for the narrow first stages. Compiled for
+// that instruction set and entered only when the running CPU supports it.
+#include "fft/simd/vectors.hpp"
+
+// After the vector types it is instantiated with.
+#include "fft/simd/engine.hpp"
+
+namespace latfft::fft_detail {
+
+const PathEntries avx512_entries = wide_entries<V8, V4>();
+
+}  // namespace latfft::fft_detail

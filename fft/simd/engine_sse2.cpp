@@ -1,0 +1,12 @@
+// The sse2 path of the engine: SSE2. Compiled for
+// that instruction set and entered only when the running CPU supports it.
+#include "fft/simd/vectors.hpp"
+
+// After the vector types it is instantiated with.
+#include "fft/simd/engine.hpp"
+
+namespace latfft::fft_detail {
+
+const PathEntries sse2_entries = wide_entries<V2, V2>();
+
+}  // namespace latfft::fft_detail

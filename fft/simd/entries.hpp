@@ -1,0 +1,25 @@
+// The entry points of each code path, one table per path: the wide paths
+// define theirs in the file compiled for their instruction set, the
+// reference path in dispatch.cpp, and the dispatcher indexes them by
+// FftPath. `runner` may be null (one thread); the raw interface passes null.
+#pragma once
+
+#include "fft/parallel_detail.hpp"
+
+namespace latfft::fft_detail {
+
+struct PathEntries {
+    void (*complex_fft)(int n, int direction, double* a, int* int_work, double* twiddle_table,
+                        TaskRunner* runner);
+    void (*complex_fft_2d)(int n1, int n2, int direction, double* const* a, int* int_work,
+                           double* twiddle_table, TaskRunner* runner);
+};
+
+extern const PathEntries reference_entries;
+#if LATFFT_HAVE_X86_PATHS
+extern const PathEntries sse2_entries;
+extern const PathEntries avx_entries;
+extern const PathEntries avx512_entries;
+#endif
+
+}  // namespace latfft::fft_detail

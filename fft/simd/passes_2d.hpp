@@ -1,0 +1,297 @@
+// The passes of the two-dimensional transform on the wide paths: the rows
+// (each a run of the one-dimensional stages, or four short rows at once, one
+// per lane), the row-order permutation, and the column stages in strips.
+//
+// The operations are those of the reference engine's passes (fft_2d.cpp):
+// every row gets the same stages, and in the column pass every butterfly
+// runs at every column position. With a TaskRunner, rows and strips of
+// columns, which touch disjoint points, run on several threads.
+#pragma once
+
+#include "fft/fft_detail.hpp"
+#include "fft/parallel_detail.hpp"
+#include "fft/radix4_detail.hpp"
+#include "fft/simd/permutations.hpp"
+#include "fft/simd/stages.hpp"
+#include "fft/simd/vectors.hpp"
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// --- Column stages -----------------------------------------------------------
+
+// Butterflies of rows row0 .. row0 + l - 1 of one column group, at the
+// positions [p0, p1) of each row (in doubles).
+template <class V, bool Negative, Group G>
+inline void column_group(double* const* a, int p0, int p1, int row0, int l,
+                         const Twiddles<double>& w, double c)
+{
+    const Twiddles<V> wv = broadcast<V>(w);
+    const V cv = V::broadcast(c);
+    for (int j = row0; j < row0 + l; ++j) {
+        double* r0 = a[j];
+        double* r1 = a[j + l];
+        double* r2 = a[j + 2 * l];
+        double* r3 = a[j + 3 * l];
+        int p = p0;
+        for (; p + 2 * V::W <= p1; p += 2 * V::W) {
+            Point<V> q0, q1, q2, q3;
+            V::load_packed(r0 + p, q0.r, q0.i);
+            V::load_packed(r1 + p, q1.r, q1.i);
+            V::load_packed(r2 + p, q2.r, q2.i);
+            V::load_packed(r3 + p, q3.r, q3.i);
+            butterfly<Negative, G>(q0, q1, q2, q3, wv, cv);
+            V::store_packed(r0 + p, q0.r, q0.i);
+            V::store_packed(r1 + p, q1.r, q1.i);
+            V::store_packed(r2 + p, q2.r, q2.i);
+            V::store_packed(r3 + p, q3.r, q3.i);
+        }
+        for (; p < p1; p += 2) {
+            butterfly_at<Negative, G>(r0 + p, r1 + p, r2 + p, r3 + p, w, c);
+        }
+    }
+}
+
+template <class V, bool Negative>
+void column_groups(double* const* a, int p0, int p1, int l, int g0, int g1, const double* table)
+{
+    for (int g = g0; g < g1; ++g) {
+        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
+            column_group<V, Negative, decltype(kind)::value>(a, p0, p1, 4 * l * g, l, w, c);
+        });
+    }
+}
+
+// Column stages inside the block of `size` rows from row `off`, on positions
+// [p0, p1), depth first beyond a cache-sized block, as for one-dimensional
+// runs.
+template <class V, bool Negative>
+void column_stages_depth_first(double* const* a, int p0, int p1, int off, int size,
+                               const double* table)
+{
+    if (size < 4) {
+        return;
+    }
+    if (static_cast<long long>(size) * (p1 - p0) <= leaf_doubles) {
+        for (int l = 1; 4 * l <= size; l *= 4) {
+            column_groups<V, Negative>(a, p0, p1, l, off / (4 * l), (off + size) / (4 * l), table);
+        }
+        return;
+    }
+    const int quarter = size / 4;
+    for (int k = 0; k < 4; ++k) {
+        column_stages_depth_first<V, Negative>(a, p0, p1, off + k * quarter, quarter, table);
+    }
+    column_groups<V, Negative>(a, p0, p1, quarter, off / size, off / size + 1, table);
+}
+
+// Every column stage on the positions [p0, p1) of all n1 rows.
+template <class V, bool Negative>
+void column_strip(double* const* a, int n1, int p0, int p1, const double* table)
+{
+    int l = 1;
+    while (4 * l < n1) {
+        l *= 4;
+    }
+    const int blocks = n1 / l;
+    for (int k = 0; k < blocks; ++k) {
+        column_stages_depth_first<V, Negative>(a, p0, p1, k * l, l, table);
+    }
+    if (4 * l == n1) {
+        column_groups<V, Negative>(a, p0, p1, l, 0, 1, table);
+        return;
+    }
+    for (int j = 0; j < l; ++j) {
+        double* r0 = a[j];
+        double* r1 = a[j + l];
+        int p = p0;
+        for (; p + 2 * V::W <= p1; p += 2 * V::W) {
+            Point<V> q0, q1;
+            V::load_packed(r0 + p, q0.r, q0.i);
+            V::load_packed(r1 + p, q1.r, q1.i);
+            radix2_butterfly(q0, q1);
+            V::store_packed(r0 + p, q0.r, q0.i);
+            V::store_packed(r1 + p, q1.r, q1.i);
+        }
+        for (; p < p1; p += 2) {
+            pair_at(r0 + p, r1 + p, Radix2{});
+        }
+    }
+}
+
+// The column pass in strips of columns, so that the column stages of a strip
+// of all the rows run in the last-level cache instead of sweeping the whole
+// matrix each time (positions are independent). A strip keeps at least
+// min_strip_doubles of each row: shorter runs per row cost more in page
+// walks and lost prefetching than the smaller strip saves. Threads take
+// narrower strips where that gives each a few.
+constexpr int min_strip_doubles = 512;
+
+template <class V, bool Negative>
+void column_passes(double* const* a, int n1, int n2, const double* table, TaskRunner* runner)
+{
+    if (n1 < 2) {
+        return;
+    }
+    int strip = n2;
+    while (strip > min_strip_doubles && static_cast<long long>(n1) * strip > leaf_doubles) {
+        strip /= 2;
+    }
+    if (parallel(runner)) {
+        while (strip > 2 * V::W && n2 / strip < 4 * runner->threads()) {
+            strip /= 2;
+        }
+    }
+    for_each_task(runner, n2 / strip, [&](int k) {
+        column_strip<V, Negative>(a, n1, k * strip, (k + 1) * strip, table);
+    });
+}
+
+// --- Row pass ----------------------------------------------------------------
+
+// r with its lowest `bits` bits reversed.
+inline int reverse_bits(int r, int bits)
+{
+    int v = 0;
+    for (int b = 0; b < bits; ++b) {
+        v = (v << 1) | ((r >> b) & 1);
+    }
+    return v;
+}
+
+inline int log2_of(int n)
+{
+    int bits = 0;
+    while ((1 << bits) < n) {
+        ++bits;
+    }
+    return bits;
+}
+
+template <class VW, class VN, bool Negative>
+void transform_row(double* row, int n2, const PermutationPlan* plan, const int* offsets,
+                   const double* table)
+{
+    FirstStage first = FirstStage::to_run;
+    if (n2 > 4) {
+        first = permute<VN, Negative>(*plan, offsets, row, Conjugation::none, table);
+    }
+    if (n2 >= 8) {
+        run_stages<VW, VN, Negative>(row, n2, Conjugation::none, first, table);
+    } else if (n2 == 4) {
+        pair_at(row, row + 2, Radix2{});
+    }
+}
+
+// Every row transformed and the rows put in bit-reversed order. Every row
+// gets the same operations and rows move only as wholes, so each pair of
+// rows that trade places is transformed and exchanged while both are in
+// cache. The offsets are left as the reference order leaves them (those of
+// the row permutation when it runs, else those of the rows' own).
+template <class VW, class VN, bool Negative>
+void rows_and_row_order(int n1, int n2, double* const* a, int* offsets, const double* table,
+                        TaskRunner* runner)
+{
+    PermutationPlan plan{};
+    if (n2 > 4) {
+        plan = plan_permutation<VN>(n2, offsets);
+    }
+    const int bits = log2_of(n1);
+    // Task i takes rows i, i + parts, ...: the rows that start a pair are
+    // spread evenly that way.
+    const int parts = task_count(runner, static_cast<long long>(n1) * n2);
+    for_each_task(runner, parts, [&](int i) {
+        for (int r = i; r < n1; r += parts) {
+            const int s = n1 > 2 ? reverse_bits(r, bits) : r;
+            if (s < r) {
+                continue;
+            }
+            transform_row<VW, VN, Negative>(a[r], n2, &plan, offsets, table);
+            if (s != r) {
+                transform_row<VW, VN, Negative>(a[s], n2, &plan, offsets, table);
+                swap_rows(a[r], a[s], n2);
+            }
+        }
+    });
+    if (n1 > 2) {
+        row_order_offsets(n1, offsets);
+    }
+}
+
+// Short rows (at most 64 points) four at a time, one row per lane: every row
+// runs the same stages with the same factors, so the lanes need no
+// shuffling inside the stages. The four rows are read in bit-reversed point
+// order into a buffer of vectors, transformed there and written back.
+constexpr int short_row_doubles = 128;
+
+template <class V, bool Negative, Group G>
+inline void short_rows_group(Point<V>* b, int l, const Twiddles<V>& w, V c)
+{
+    const int span = l / 2;  // in points
+    for (int j = 0; j < span; ++j) {
+        butterfly<Negative, G>(b[j], b[j + span], b[j + 2 * span], b[j + 3 * span], w, c);
+    }
+}
+
+template <class V, bool Negative>
+void short_rows(double* const* rows, int n2, const double* table)
+{
+    const int points = n2 / 2;
+    const int bits = log2_of(points);
+    Point<V> b[short_row_doubles / 2];
+    for (int p = 0; p < points; ++p) {
+        const int q = reverse_bits(p, bits);
+        V::load_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[q].r,
+                       b[q].i);
+    }
+    int l = 2;  // span in doubles, as in the row pass
+    while (2 * l < n2) {
+        const int groups = n2 / (4 * l);
+        for (int g = 0; g < groups; ++g) {
+            Point<V>* group = b + 2 * l * g;
+            with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
+                short_rows_group<V, Negative, decltype(kind)::value>(group, l, broadcast<V>(w),
+                                                                     V::broadcast(c));
+            });
+        }
+        l *= 4;
+    }
+    if (l < n2) {
+        for (int j = 0; j < l / 2; ++j) {
+            radix2_butterfly(b[j], b[j + l / 2]);
+        }
+    }
+    for (int p = 0; p < points; ++p) {
+        V::store_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[p].r,
+                        b[p].i);
+    }
+}
+
+// --- The passes in order -----------------------------------------------------
+
+template <class VW, class VN, bool Negative>
+void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double* table,
+                    TaskRunner* runner)
+{
+    if constexpr (GathersPoints<VN>) {
+        if (n1 >= 4 && n2 <= short_row_doubles) {
+            const int quads = n1 / 4;
+            const int parts = task_count(runner, static_cast<long long>(n1) * n2);
+            for_each_task(runner, parts, [&](int i) {
+                const auto [q0, q1] = part_range(quads, parts, i, 1);
+                for (int q = q0; q < q1; ++q) {
+                    short_rows<VN, Negative>(a + 4 * q, n2, table);
+                }
+            });
+            bit_reverse_row_order(n1, n2, offsets, a);  // and leaves its offsets
+            column_passes<VW, Negative>(a, n1, n2, table, runner);
+            return;
+        }
+    }
+    rows_and_row_order<VW, VN, Negative>(n1, n2, a, offsets, table, runner);
+    column_passes<VW, Negative>(a, n1, n2, table, runner);
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail

@@ -1,0 +1,323 @@
+// The radix-4 stages of the wide paths, over runs of points already in
+// bit-reversed order: one run is a one-dimensional transform or one row of a
+// two-dimensional one.
+//
+// The stages, their butterflies and each butterfly's operations are those of
+// the reference engine (radix4_detail.hpp); what differs is how many
+// butterflies run at once and in which order the independent butterflies of
+// one transform are taken:
+//   - a vector holds the same part of W points. Where a group has at least W
+//     butterflies, W neighbouring butterflies of one group share their
+//     twiddle factors; in the first stage (span 2: one butterfly per group) a
+//     vector spans W neighbouring groups, with one set of factors per lane.
+//   - beyond a cache-sized block the stages run depth first: the four
+//     quarters of a group are finished through all earlier stages before the
+//     group's own stage runs, so each block is transformed while it is in
+//     cache. Butterflies of one stage touch disjoint points, and each runs
+//     after the butterflies that produce its inputs, so the results are the
+//     same to the bit.
+//   - with a TaskRunner, the blocks run on several threads, and so do the
+//     butterflies of each stage that spans more than a block.
+// Groups 0 and 1 of every stage keep their exact forms.
+//
+// VW is the widest vector of the instruction set, VN a narrower one for the
+// short spans of the first stages (VN = VW where that is enough). Internal
+// linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include "fft/parallel_detail.hpp"
+#include "fft/radix4_detail.hpp"
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// Blocks of at most this many doubles (256 KiB) are transformed through all
+// their stages at once: the size that measured fastest, about a private L2
+// cache's share of the working points and table.
+constexpr int leaf_doubles = 1 << 15;
+
+// Whether the stage of span 2 has already run (fused into the permutation).
+enum class FirstStage { to_run, done };
+
+template <class V>
+inline Twiddles<V> broadcast(const Twiddles<double>& w)
+{
+    return {V::broadcast(w.w1r), V::broadcast(w.w1i), V::broadcast(w.w2r),
+            V::broadcast(w.w2i), V::broadcast(w.w3r), V::broadcast(w.w3i)};
+}
+
+// Butterflies j0/2 .. j1/2 - 1 of the group at `b`, span l doubles, W at a
+// time, then the rest of the span in scalar code.
+template <class V, bool Negative, Group G>
+inline void group_span(double* b, int l, int j0, int j1, const Twiddles<double>& w, double c)
+{
+    int j = j0;
+    if (l >= 2 * V::W) {
+        const Twiddles<V> wv = broadcast<V>(w);
+        const V cv = V::broadcast(c);
+        for (; j + 2 * V::W <= j1; j += 2 * V::W) {
+            Point<V> p0, p1, p2, p3;
+            V::load_packed(b + j, p0.r, p0.i);
+            V::load_packed(b + j + l, p1.r, p1.i);
+            V::load_packed(b + j + 2 * l, p2.r, p2.i);
+            V::load_packed(b + j + 3 * l, p3.r, p3.i);
+            butterfly<Negative, G>(p0, p1, p2, p3, wv, cv);
+            V::store_packed(b + j, p0.r, p0.i);
+            V::store_packed(b + j + l, p1.r, p1.i);
+            V::store_packed(b + j + 2 * l, p2.r, p2.i);
+            V::store_packed(b + j + 3 * l, p3.r, p3.i);
+        }
+    }
+    for (; j < j1; j += 2) {
+        butterfly_at<Negative, G>(b + j, b + j + l, b + j + 2 * l, b + j + 3 * l, w, c);
+    }
+}
+
+// Butterflies [j0, j1) (in doubles) of group g of the stage of span l.
+template <class V, bool Negative>
+inline void group_with(double* a, int l, int g, int j0, int j1, const double* table)
+{
+    double* b = a + 4 * l * g;
+    with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
+        group_span<V, Negative, decltype(kind)::value>(b, l, j0, j1, w, c);
+    });
+}
+
+// Groups g .. g + W - 1 of the stage of span 2 (one butterfly per group, at
+// points 4g .. 4g + 3), one group per lane; g >= 2 and even. The factors of
+// W neighbouring groups are W neighbouring table entries for w1, and W/2
+// entries, each also turned by 90 degrees, for w2.
+template <class V, bool Negative>
+inline void first_stage_lanes(double* a, int g, const double* table)
+{
+    double* b = a + 8 * g;
+    Point<V> p0, p1, p2, p3;
+    V::load_strided(b, 4, p0.r, p0.i);
+    V::load_strided(b + 2, 4, p1.r, p1.i);
+    V::load_strided(b + 4, 4, p2.r, p2.i);
+    V::load_strided(b + 6, 4, p3.r, p3.i);
+    Twiddles<V> w;
+    V::load_strided(table + 2 * g, 1, w.w1r, w.w1i);
+    const V raw = V::loadu(table + g);
+    w.w2r = V::turn_real(raw);
+    w.w2i = V::turn_imag(raw);
+    derive_w3(w, V::broadcast(2.0));
+    butterfly<Negative, Group::general>(p0, p1, p2, p3, w, V::broadcast(table[2]));
+    V::store_strided(b, 4, p0.r, p0.i);
+    V::store_strided(b + 2, 4, p1.r, p1.i);
+    V::store_strided(b + 4, 4, p2.r, p2.i);
+    V::store_strided(b + 6, 4, p3.r, p3.i);
+}
+
+// Groups [g0, g1) of the radix-4 stage of span l doubles over the run at a.
+template <class VW, class VN, bool Negative>
+void stage_groups(double* a, int l, int g0, int g1, const double* table)
+{
+    const int points = l / 2;
+    if (points >= VW::W) {
+        for (int g = g0; g < g1; ++g) {
+            group_with<VW, Negative>(a, l, g, 0, l, table);
+        }
+    } else if (points >= VN::W) {
+        for (int g = g0; g < g1; ++g) {
+            group_with<VN, Negative>(a, l, g, 0, l, table);
+        }
+    } else if (l == 2) {
+        int g = g0;
+        for (; g < g1 && g < 2; ++g) {
+            group_with<VN, Negative>(a, l, g, 0, l, table);
+        }
+        for (; g + VN::W <= g1 && g % 2 == 0; g += VN::W) {
+            first_stage_lanes<VN, Negative>(a, g, table);
+        }
+        for (; g < g1; ++g) {
+            group_with<VN, Negative>(a, l, g, 0, l, table);
+        }
+    } else {
+        for (int g = g0; g < g1; ++g) {
+            group_with<VN, Negative>(a, l, g, 0, l, table);
+        }
+    }
+}
+
+// All radix-4 stages inside the block of `size` doubles at offset `off` of
+// the run at a, where `size` is the group size 4l of the block's last stage.
+// Stages of span below `from_span` are already done.
+template <class VW, class VN, bool Negative>
+void stages_depth_first(double* a, int off, int size, int from_span, const double* table)
+{
+    if (size < 4 * from_span) {
+        return;
+    }
+    if (size <= leaf_doubles) {
+        for (int l = from_span; 4 * l <= size; l *= 4) {
+            stage_groups<VW, VN, Negative>(a, l, off / (4 * l), (off + size) / (4 * l), table);
+        }
+        return;
+    }
+    const int quarter = size / 4;
+    for (int k = 0; k < 4; ++k) {
+        stages_depth_first<VW, VN, Negative>(a, off + k * quarter, quarter, from_span, table);
+    }
+    stage_groups<VW, VN, Negative>(a, quarter, off / size, off / size + 1, table);
+}
+
+// Span of the last stage of a run of n doubles: radix-4 if 4l == n, else
+// radix-2 (2l == n).
+inline int last_span(int n)
+{
+    int l = 2;
+    while (4 * l < n) {
+        l *= 4;
+    }
+    return l;
+}
+
+template <class V, class Op>
+inline void pairs_packed(double* a, int l, int j0, int j1, Op op)
+{
+    int j = j0;
+    if (l >= 2 * V::W) {
+        for (; j + 2 * V::W <= j1; j += 2 * V::W) {
+            Point<V> p0, p1;
+            V::load_packed(a + j, p0.r, p0.i);
+            V::load_packed(a + j + l, p1.r, p1.i);
+            op(p0, p1);
+            V::store_packed(a + j, p0.r, p0.i);
+            V::store_packed(a + j + l, p1.r, p1.i);
+        }
+    }
+    for (; j < j1; j += 2) {
+        pair_at(a + j, a + j + l, op);
+    }
+}
+
+template <class V>
+void last_radix4_conjugate_stage(double* a, int l, int j0, int j1)
+{
+    int j = j0;
+    if (l >= 2 * V::W) {
+        for (; j + 2 * V::W <= j1; j += 2 * V::W) {
+            Point<V> p0, p1, p2, p3;
+            V::load_packed(a + j, p0.r, p0.i);
+            V::load_packed(a + j + l, p1.r, p1.i);
+            V::load_packed(a + j + 2 * l, p2.r, p2.i);
+            V::load_packed(a + j + 3 * l, p3.r, p3.i);
+            last_radix4_conjugate(p0, p1, p2, p3);
+            V::store_packed(a + j, p0.r, p0.i);
+            V::store_packed(a + j + l, p1.r, p1.i);
+            V::store_packed(a + j + 2 * l, p2.r, p2.i);
+            V::store_packed(a + j + 3 * l, p3.r, p3.i);
+        }
+    }
+    for (; j < j1; j += 2) {
+        quad_at(a + j, a + j + l, a + j + 2 * l, a + j + 3 * l, Radix4Conjugate{});
+    }
+}
+
+// Doubles [j0, j1) of the span l of the last stage, of the kind `last`.
+template <class VW, class VN, bool Negative>
+void last_stage_part(double* a, int n, int l, Conjugation last, int j0, int j1,
+                     const double* table)
+{
+    if (4 * l == n) {
+        if (last == Conjugation::conjugate) {
+            last_radix4_conjugate_stage<VW>(a, l, j0, j1);
+        } else if (l / 2 >= VW::W) {
+            group_with<VW, Negative>(a, l, 0, j0, j1, table);
+        } else {
+            group_with<VN, Negative>(a, l, 0, j0, j1, table);
+        }
+    } else if (last == Conjugation::conjugate) {
+        pairs_packed<VW>(a, l, j0, j1, Radix2Conjugate{});
+    } else {
+        pairs_packed<VW>(a, l, j0, j1, Radix2{});
+    }
+}
+
+// Tasks of at least this many doubles each keep the threads busy longer than
+// handing them out takes.
+constexpr int min_task_doubles = 1 << 13;
+
+// The number of tasks to cut `doubles` of work into for `runner`: a few per
+// thread, so that uneven threads even out.
+inline int task_count(const TaskRunner* runner, long long doubles)
+{
+    if (!parallel(runner)) {
+        return 1;
+    }
+    const long long most = doubles / min_task_doubles;
+    const long long wanted = 4LL * runner->threads();
+    const long long count = most < wanted ? most : wanted;
+    return count < 1 ? 1 : static_cast<int>(count);
+}
+
+// Every butterfly of the stage of span l over the run of n doubles, on
+// `runner`: the groups' butterflies, counted in doubles of span (l per
+// group), cut into runs of whole vectors.
+template <class VW, bool Negative>
+void stage_on(double* a, int n, int l, const double* table, TaskRunner* runner)
+{
+    const int groups = n / (4 * l);
+    const int total = groups * l;
+    const int parts = task_count(runner, n);
+    for_each_task(runner, parts, [&](int i) {
+        const auto [b, e] = part_range(total, parts, i, 2 * VW::W);
+        for (int g = b / l; g * l < e; ++g) {
+            const int j0 = b > g * l ? b - g * l : 0;
+            const int j1 = e < (g + 1) * l ? e - g * l : l;
+            group_with<VW, Negative>(a, l, g, j0, j1, table);
+        }
+    });
+}
+
+// Every stage but the last (of span l) on a run of n doubles, from the
+// stage of span from_span on: stage by stage when the run fits in cache (so
+// that a vector can span the groups of the first stage), else depth first on
+// blocks, then stage by stage above the blocks. A single thread takes the
+// run's 4 or 2 blocks of l doubles; threads take more, smaller blocks, at
+// least four per thread where the run allows.
+template <class VW, class VN, bool Negative>
+void leading_stages(double* a, int n, int l, int from_span, const double* table,
+                    TaskRunner* runner)
+{
+    if (n <= leaf_doubles) {
+        for (int s = from_span; s < l; s *= 4) {
+            stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), table);
+        }
+        return;
+    }
+    int block = l;
+    if (parallel(runner)) {
+        while (block > leaf_doubles && n / block < 4 * runner->threads()) {
+            block /= 4;
+        }
+    }
+    for_each_task(runner, n / block, [&](int k) {
+        stages_depth_first<VW, VN, Negative>(a, k * block, block, from_span, table);
+    });
+    for (int s = block; s < l; s *= 4) {
+        stage_on<VW, Negative>(a, n, s, table, runner);
+    }
+}
+
+// The stages of a run of n >= 8 doubles: the one-dimensional transform's
+// stages (Negative = false; `last` = conjugate for its negative direction),
+// or a row of the two-dimensional transform (Negative for its negative
+// direction; the radix-2 stage is the same in both).
+template <class VW, class VN, bool Negative>
+void run_stages(double* a, int n, Conjugation last, FirstStage first, const double* table,
+                TaskRunner* runner = nullptr)
+{
+    const int l = last_span(n);
+    leading_stages<VW, VN, Negative>(a, n, l, first == FirstStage::done ? 8 : 2, table, runner);
+    const int parts = n > leaf_doubles ? task_count(runner, n) : 1;
+    for_each_task(runner, parts, [&](int i) {
+        const auto [j0, j1] = part_range(l, parts, i, 2 * VW::W);
+        last_stage_part<VW, VN, Negative>(a, n, l, last, j0, j1, table);
+    });
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail
