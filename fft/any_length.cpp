@@ -26,7 +26,7 @@ struct AnyLengthAccess {
     {
         const int n = 2 * static_cast<int>(points);
         ws.grow(fft_int_work_length(n), fft_twiddle_table_length(n));
-        complex_fft(n, direction, reinterpret_cast<double*>(x), ws.int_work(), ws.twiddle_table());
+        ws.engine_fft(n, direction, reinterpret_cast<double*>(x));
     }
 
     static C* grown(std::vector<C>& v, std::size_t points)

@@ -51,8 +51,16 @@ struct RealFftAccess {
     static double* const* row_table(FftWorkspace& ws, double* base, std::size_t rows,
                                     std::size_t row_doubles);
 
-    static int* int_work(FftWorkspace& ws) { return ws.int_work(); }
-    static double* twiddle_table(FftWorkspace& ws) { return ws.twiddle_table(); }
+    // The engine's transforms, on the workspace's threads.
+    static void engine_fft(FftWorkspace& ws, std::size_t n, int direction, double* a)
+    {
+        ws.engine_fft(static_cast<int>(n), direction, a);
+    }
+    static void engine_fft_2d(FftWorkspace& ws, std::size_t rows, std::size_t cols, int direction,
+                              double* const* row_table)
+    {
+        ws.engine_fft_2d(static_cast<int>(rows), static_cast<int>(cols), direction, row_table);
+    }
 };
 
 namespace {
@@ -452,8 +460,7 @@ void rfft(std::span<const double> in, std::span<std::complex<double>> out, FftWo
     }
     RealFftAccess::reserve_engine(ws, n / 2);
     std::memcpy(a, in.data(), n * sizeof(double));
-    complex_fft(static_cast<int>(n), -1, a, RealFftAccess::int_work(ws),
-                RealFftAccess::twiddle_table(ws));
+    RealFftAccess::engine_fft(ws, n, -1, a);
     std::size_t stride = 0;
     const double* table = table_for(ws, n, stride);
     split_pairs(a, a, n / 2, n / 4, table, stride);
@@ -475,8 +482,7 @@ void irfft_pow2(const C* in, double* out, std::size_t n, FftWorkspace& ws)
     const double* table = table_for(ws, n, stride);
     combine_pairs(b, b, out, n / 2, table, stride);
     combine_own_ends(b, out, n / 2);
-    complex_fft(static_cast<int>(n), +1, out, RealFftAccess::int_work(ws),
-                RealFftAccess::twiddle_table(ws));
+    RealFftAccess::engine_fft(ws, n, +1, out);
 }
 
 }  // namespace
@@ -516,8 +522,7 @@ void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
             a[2 * r] = in[r];
             a[2 * r + 1] = 0.0;
         }
-        complex_fft(static_cast<int>(2 * rows), -1, a, RealFftAccess::int_work(ws),
-                    RealFftAccess::twiddle_table(ws));
+        RealFftAccess::engine_fft(ws, 2 * rows, -1, a);
         return;
     }
     const std::size_t m = cols / 2;
@@ -527,8 +532,7 @@ void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
         std::memcpy(a + 2 * r * (m + 1), in.data() + r * cols, cols * sizeof(double));
     }
     double* const* row_table = RealFftAccess::row_table(ws, a, rows, 2 * (m + 1));
-    complex_fft_2d(static_cast<int>(rows), static_cast<int>(cols), -1, row_table,
-                   RealFftAccess::int_work(ws), RealFftAccess::twiddle_table(ws));
+    RealFftAccess::engine_fft_2d(ws, rows, cols, -1, row_table);
     std::size_t stride = 0;
     const double* table = table_for(ws, cols, stride);
     split_matrix(row_table, rows, m, table, stride);
@@ -557,8 +561,7 @@ void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::s
         RealFftAccess::reserve_engine(ws, rows);
         std::complex<double>* column = RealFftAccess::scratch(ws, rows);
         std::copy_n(in.data(), rows, column);
-        complex_fft(static_cast<int>(2 * rows), +1, reinterpret_cast<double*>(column),
-                    RealFftAccess::int_work(ws), RealFftAccess::twiddle_table(ws));
+        RealFftAccess::engine_fft(ws, 2 * rows, +1, reinterpret_cast<double*>(column));
         for (std::size_t r = 0; r < rows; ++r) {
             out[r] = column[r].real();
         }
@@ -570,8 +573,7 @@ void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::s
     const double* table = table_for(ws, cols, stride);
     combine_matrix(b, out.data(), rows, m, table, stride);
     double* const* row_table = RealFftAccess::row_table(ws, out.data(), rows, cols);
-    complex_fft_2d(static_cast<int>(rows), static_cast<int>(cols), +1, row_table,
-                   RealFftAccess::int_work(ws), RealFftAccess::twiddle_table(ws));
+    RealFftAccess::engine_fft_2d(ws, rows, cols, +1, row_table);
 }
 
 }  // namespace latfft

@@ -42,6 +42,14 @@
 // allocates nothing, and when a fifth comes, the one used longest ago is
 // rebuilt for it (both directions share a length's tables). It is not
 // thread-safe: give each thread its own.
+//
+// Threads. set_threads(k) lets the workspace's transforms (fft, fft_2d and
+// the real-input ones) use k threads: the calling one and k - 1 of the
+// workspace's own, started by set_threads and ended when the workspace is
+// destroyed. The results are the same bits for every k. Transforms too
+// short to gain (fewer than 2^15 points) stay on the calling thread. A copy
+// of a workspace has the same count and starts its own threads on first
+// use. The raw interface of fft.hpp always runs on the calling thread.
 #pragma once
 
 #include <complex>
@@ -50,6 +58,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fft.hpp"
@@ -63,6 +72,38 @@ namespace detail {
 // The longest transform whose length is not a power of two: its chirp-z
 // convolution (a power of two of at least 2n - 1 points) must fit the engine.
 inline constexpr std::size_t any_length_limit = std::size_t{1} << 28;
+
+class ThreadPool;  // thread_pool.hpp
+
+// Owns a workspace's pool. A copy starts without one (threads are never
+// shared between workspaces); a move takes it along.
+class PoolHandle {
+public:
+    PoolHandle() = default;
+    PoolHandle(const PoolHandle&) noexcept {}
+    PoolHandle& operator=(const PoolHandle&) noexcept { return *this; }
+    PoolHandle(PoolHandle&& other) noexcept : pool_(other.pool_) { other.pool_ = nullptr; }
+    PoolHandle& operator=(PoolHandle&& other) noexcept
+    {
+        std::swap(pool_, other.pool_);
+        return *this;
+    }
+    ~PoolHandle();
+
+    // A pool of `threads` threads (made or remade now if needed), or null
+    // for one thread.
+    ThreadPool* get(int threads);
+
+private:
+    ThreadPool* pool_ = nullptr;
+};
+
+// The engine's transforms on the pool's threads (all on the calling thread
+// when pool is null): the results of complex_fft and complex_fft_2d.
+void engine_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
+                ThreadPool* pool);
+void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
+                   double* twiddle_table, ThreadPool* pool);
 }  // namespace detail
 
 class FftWorkspace {
@@ -85,6 +126,13 @@ public:
         const int p = static_cast<int>(engine);  // at most 2^29
         grow(fft_int_work_length(2 * p), fft_twiddle_table_length(2 * p));
     }
+
+    // Transforms from now on use up to `count` threads (see the top of this
+    // file); 1 is the default. Starts the threads now. Throws
+    // std::invalid_argument for count < 1, and std::system_error if the
+    // threads cannot be started (the count is then unchanged).
+    void set_threads(int count);
+    int threads() const noexcept { return threads_; }
 
     int* int_work() { return int_work_.data(); }
     double* twiddle_table() { return table_.data(); }
@@ -112,6 +160,17 @@ private:
         }
         throw std::invalid_argument(std::string("latfft::") + what + ": size " + std::to_string(n) +
                                     " is not supported (1 to 2^28, or a power of two up to 2^29)");
+    }
+
+    // The engine's transforms with this workspace's arrays and threads.
+    void engine_fft(int n, int direction, double* a)
+    {
+        detail::engine_fft(n, direction, a, int_work(), twiddle_table(), pool_.get(threads_));
+    }
+    void engine_fft_2d(int n1, int n2, int direction, double* const* rows)
+    {
+        detail::engine_fft_2d(n1, n2, direction, rows, int_work(), twiddle_table(),
+                              pool_.get(threads_));
     }
 
     // Longer arrays keep the table they hold (and int_work[0] with it).
@@ -162,6 +221,9 @@ private:
     std::vector<ChirpTables> chirps_;
     std::uint64_t chirp_clock_ = 0;
     std::vector<std::complex<double>> convolution_, column_, row_;
+
+    int threads_ = 1;
+    detail::PoolHandle pool_;
 };
 
 namespace detail {
@@ -185,8 +247,7 @@ inline void fft(std::span<std::complex<double>> data, int direction, FftWorkspac
     }
     const int n = 2 * static_cast<int>(data.size());
     ws.grow(fft_int_work_length(n), fft_twiddle_table_length(n));
-    complex_fft(n, direction, reinterpret_cast<double*>(data.data()), ws.int_work(),
-                ws.twiddle_table());
+    ws.engine_fft(n, direction, reinterpret_cast<double*>(data.data()));
 }
 
 // Transforms the rows x cols matrix stored row by row in `data` in place
@@ -210,8 +271,7 @@ inline void fft_2d(std::span<std::complex<double>> data, std::size_t rows, std::
     const int n2 = 2 * static_cast<int>(cols);
     ws.grow(fft_2d_int_work_length(n1, n2), fft_2d_twiddle_table_length(n1, n2));
     double* base = reinterpret_cast<double*>(data.data());
-    complex_fft_2d(n1, n2, direction, ws.rows_of(base, rows, cols), ws.int_work(),
-                   ws.twiddle_table());
+    ws.engine_fft_2d(n1, n2, direction, ws.rows_of(base, rows, cols));
 }
 
 }  // namespace latfft

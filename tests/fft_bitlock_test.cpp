@@ -1,11 +1,12 @@
 // Every engine path gives the reference path's bits on every 1D length and
 // every 2D shape up to 2^23 doubles, and satisfies the transform's identities
-// at those sizes. Slow: runs in the optimised build only
-// (CTest label bitlock).
+// at those sizes; with several threads, every path gives its single-thread
+// bits. Slow: runs in the optimised build only (CTest label bitlock).
 #include "fft/real_fft.hpp"
 #include "fft_identities.hpp"
 #include "fft_paths.hpp"
 #include "real_fft_support.hpp"
+#include "threads_support.hpp"
 
 namespace latfft::test {
 namespace {
@@ -144,6 +145,25 @@ TEST_P(AnyLengthBitLock, EveryPathGivesTheReferenceBits)
 }
 
 LATFFT_INSTANTIATE_PATHS(AnyLengthBitLock);
+
+// Large sizes, up to 2^23 doubles, where every pass is cut into tasks: the
+// 1D permutation, blocks and the stages above them; rows and column strips.
+const ThreadShape large_shapes[] = {
+    {0, 1 << 18},    {0, 1 << 20}, {0, 1 << 22}, {1024, 1024}, {2048, 2048},
+    {64, 1 << 16}, {1 << 16, 64}, {8, 1 << 19}, {1 << 19, 8},
+};
+
+// The wide paths: the reference path always runs on the calling thread.
+using ThreadsBitLock = EnginePath;
+
+TEST_P(ThreadsBitLock, GiveTheSingleThreadBitsUpTo2To23Doubles)
+{
+    for (const ThreadShape s : large_shapes) {
+        expect_threads_match_one(GetParam(), s, {2, 3, 4, 7, 8});
+    }
+}
+
+LATFFT_INSTANTIATE_PATHS(ThreadsBitLock);
 
 }  // namespace
 }  // namespace latfft::test

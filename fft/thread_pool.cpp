@@ -1,0 +1,169 @@
+#include "fft/thread_pool.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "fft/fft_path_detail.hpp"
+#include "fft/workspace.hpp"
+
+namespace latfft {
+namespace detail {
+namespace {
+
+// About 10 microseconds of polling before a thread sleeps.
+constexpr int spin_rounds = 4000;
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Waits until `value` differs from `old`, or `stop` holds after a wake-up.
+template <class T, class Stop>
+T wait_for_change(const std::atomic<T>& value, T old, Stop stop)
+{
+    for (int i = 0; i < spin_rounds; ++i) {
+        const T now = value.load(std::memory_order_acquire);
+        if (now != old) {
+            return now;
+        }
+        relax();
+    }
+    for (;;) {
+        value.wait(old, std::memory_order_acquire);
+        const T now = value.load(std::memory_order_acquire);
+        if (now != old || stop()) {
+            return now;
+        }
+    }
+}
+
+}  // namespace
+
+ThreadPool::ThreadPool(int count) : count_(count)
+{
+    try {
+        workers_.reserve(static_cast<std::size_t>(count - 1));
+        for (int i = 1; i < count; ++i) {
+            workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+        }
+    } catch (...) {
+        stop_workers();  // the ones started, which wait for a run
+        throw;
+    }
+}
+
+ThreadPool::~ThreadPool() { stop_workers(); }
+
+void ThreadPool::stop_workers() noexcept
+{
+    for (std::jthread& w : workers_) {
+        w.request_stop();
+    }
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    workers_.clear();  // joins
+}
+
+void ThreadPool::take_tasks() noexcept
+{
+    for (;;) {
+        const int i = next_.fetch_add(1, std::memory_order_relaxed);
+        if (i >= tasks_) {
+            return;
+        }
+        try {
+            body_(context_, i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(error_mutex_);
+            if (!error_) {
+                error_ = std::current_exception();
+            }
+        }
+    }
+}
+
+void ThreadPool::work(const std::stop_token& stop)
+{
+    // Generation 0 is the pool's start: a worker that starts late still
+    // sees every run from the first on.
+    std::uint64_t seen = 0;
+    for (;;) {
+        seen = wait_for_change(generation_, seen, [&] { return stop.stop_requested(); });
+        if (stop.stop_requested()) {
+            return;
+        }
+        take_tasks();
+        if (working_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            working_.notify_one();
+        }
+    }
+}
+
+void ThreadPool::run(int count, void (*body)(const void*, int), const void* context)
+{
+    body_ = body;
+    context_ = context;
+    tasks_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    working_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    take_tasks();
+    for (int left = working_.load(std::memory_order_acquire); left != 0;
+         left = working_.load(std::memory_order_acquire)) {
+        wait_for_change(working_, left, [] { return false; });
+    }
+    if (error_) {
+        std::exception_ptr e = error_;
+        error_ = nullptr;
+        std::rethrow_exception(e);
+    }
+}
+
+PoolHandle::~PoolHandle() { delete pool_; }
+
+ThreadPool* PoolHandle::get(int threads)
+{
+    if (threads < 2) {
+        delete pool_;
+        pool_ = nullptr;
+        return nullptr;
+    }
+    if (pool_ == nullptr || pool_->threads() != threads) {
+        auto* fresh = new ThreadPool(threads);
+        delete pool_;
+        pool_ = fresh;
+    }
+    return pool_;
+}
+
+void engine_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
+                ThreadPool* pool)
+{
+    fft_detail::complex_fft_on(fft_detail::active_path(), n, direction, a, int_work,
+                               twiddle_table, pool);
+}
+
+void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
+                   double* twiddle_table, ThreadPool* pool)
+{
+    fft_detail::complex_fft_2d_on(fft_detail::active_path(), n1, n2, direction, a, int_work,
+                                  twiddle_table, pool);
+}
+
+}  // namespace detail
+
+void FftWorkspace::set_threads(int count)
+{
+    if (count < 1) {
+        throw std::invalid_argument("latfft::FftWorkspace::set_threads: count " +
+                                    std::to_string(count) + " is not at least 1");
+    }
+    pool_.get(count);  // starts the threads now (none for 1)
+    threads_ = count;
+}
+
+}  // namespace latfft

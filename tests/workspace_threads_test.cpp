@@ -1,0 +1,224 @@
+// A workspace's threads: the interface, the single-thread bits around the
+// size where transforms start to use threads, the real-input and any-length
+// calls, and the pool's lifetime, errors and heap use.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <dirent.h>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "fft/thread_pool.hpp"
+#include "threads_support.hpp"
+
+// Counts the heap requests of this test program. (GCC sees the library's
+// own new/delete pairs inlined around these and takes free for a mismatch.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<long> heap_requests{0};
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    heap_requests.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace latfft::test {
+namespace {
+
+using fft_detail::FftPath;
+
+// Threads of this process, from /proc (-1 where there is none).
+int process_threads()
+{
+    DIR* d = opendir("/proc/self/task");
+    if (d == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (const dirent* e = readdir(d)) {
+        count += e->d_name[0] != '.';
+    }
+    closedir(d);
+    return count;
+}
+
+TEST(WorkspaceThreads, CountIsOneUntilSetAndBadCountsAreRefused)
+{
+    FftWorkspace ws;
+    EXPECT_EQ(ws.threads(), 1);
+    ws.set_threads(3);
+    EXPECT_EQ(ws.threads(), 3);
+    for (const int bad : {0, -1, -1000}) {
+        EXPECT_THROW(ws.set_threads(bad), std::invalid_argument) << bad;
+        EXPECT_EQ(ws.threads(), 3);
+    }
+    ws.set_threads(1);
+    EXPECT_EQ(ws.threads(), 1);
+}
+
+// Sizes on both sides of the threshold, and shapes whose passes cut into
+// few tasks (long thin matrices, short rows).
+const ThreadShape around_threshold[] = {
+    {0, 1 << 14}, {0, 1 << 15}, {0, 1 << 16}, {0, 1 << 17}, {256, 256},
+    {512, 128},   {16, 4096},   {4096, 16},   {2, 32768},   {32768, 2},
+};
+
+TEST_P(ThreadsOnPath, GiveTheSingleThreadBitsAroundTheThreshold)
+{
+    for (const ThreadShape s : around_threshold) {
+        expect_threads_match_one(GetParam(), s, {2, 3, 4, 7, 8});
+    }
+}
+
+LATFFT_INSTANTIATE_ALL_PATHS(ThreadsOnPath);
+
+TEST(WorkspaceThreads, RealInputAndAnyLengthGiveTheSingleThreadBits)
+{
+    FftWorkspace one;
+    FftWorkspace four;
+    four.set_threads(4);
+    const std::size_t n = std::size_t{1} << 18;
+    const std::vector<double> x = generate(n, 41, Kind::rand);
+    std::vector<std::complex<double>> a(n / 2 + 1);
+    std::vector<std::complex<double>> b(n / 2 + 1);
+    rfft(x, a, one);
+    rfft(x, b, four);
+    EXPECT_TRUE(same_bits(as_doubles(b), as_doubles(a)));
+    std::vector<double> ya(n);
+    std::vector<double> yb(n);
+    irfft(a, ya, one);
+    irfft(a, yb, four);
+    EXPECT_TRUE(same_bits(yb, ya));
+
+    const std::size_t rows = 256;
+    const std::size_t cols = 512;
+    const std::vector<double> m = generate(rows * cols, 43, Kind::zr);
+    std::vector<std::complex<double>> ma(rows * (cols / 2 + 1));
+    std::vector<std::complex<double>> mb(ma.size());
+    rfft_2d(m, rows, cols, ma, one);
+    rfft_2d(m, rows, cols, mb, four);
+    EXPECT_TRUE(same_bits(as_doubles(mb), as_doubles(ma)));
+
+    // 100003 points take a convolution of 2^18 points.
+    const std::vector<double> odd = generate(2 * 100003, 47, Kind::rand);
+    EXPECT_TRUE(same_bits(transform_with(four, {0, 100003}, forward, odd),
+                          transform_with(one, {0, 100003}, forward, odd)));
+}
+
+TEST(WorkspaceThreads, TwoWorkspacesTransformAtOnceFromTwoThreads)
+{
+    const ThreadShape s{512, 512};
+    const std::vector<double> input = generate(2 * 512 * 512, 5, Kind::rand);
+    FftWorkspace one;
+    const std::vector<double> want = transform_with(one, s, forward, input);
+    std::vector<double> got[2];
+    std::thread callers[2];
+    for (int t = 0; t < 2; ++t) {
+        callers[t] = std::thread([&, t] {
+            FftWorkspace ws;
+            ws.set_threads(3);
+            for (int round = 0; round < 4; ++round) {
+                got[t] = transform_with(ws, s, forward, input);
+            }
+        });
+    }
+    for (std::thread& c : callers) {
+        c.join();
+    }
+    EXPECT_TRUE(same_bits(got[0], want));
+    EXPECT_TRUE(same_bits(got[1], want));
+}
+
+TEST(WorkspaceThreads, ThreadsStartOnceAndEndWithTheWorkspace)
+{
+    const int before = process_threads();
+    if (before < 0) {
+        GTEST_SKIP() << "no /proc/self/task to count threads";
+    }
+    const std::vector<double> input = generate(2 << 16, 9, Kind::rand);
+    {
+        FftWorkspace ws;
+        ws.set_threads(4);
+        EXPECT_EQ(process_threads(), before + 3);
+        transform_with(ws, {0, 1 << 16}, forward, input);
+        transform_with(ws, {0, 1 << 16}, backward, input);
+        EXPECT_EQ(process_threads(), before + 3) << "a transform makes no thread";
+        FftWorkspace copy = ws;  // its own pool, started on first use
+        EXPECT_EQ(copy.threads(), 4);
+        transform_with(copy, {0, 1 << 16}, forward, input);
+        EXPECT_EQ(process_threads(), before + 6);
+        ws.set_threads(1);
+        EXPECT_EQ(process_threads(), before + 3) << "one thread keeps no pool";
+    }
+    EXPECT_EQ(process_threads(), before);
+}
+
+TEST(WorkspaceThreads, AfterTheFirstCallATransformMakesNoHeapRequest)
+{
+    std::vector<std::complex<double>> x = as_points(generate(2 << 17, 3, Kind::rand));
+    std::vector<std::complex<double>> m = as_points(generate(2 * 512 * 512, 4, Kind::rand));
+    FftWorkspace ws;
+    ws.set_threads(4);
+    fft(x, forward, ws);
+    fft_2d(m, 512, 512, forward, ws);
+    const long before = heap_requests.load();
+    for (int round = 0; round < 3; ++round) {
+        fft(x, backward, ws);
+        fft_2d(m, 512, 512, backward, ws);
+    }
+    EXPECT_EQ(heap_requests.load(), before);
+}
+
+TEST(WorkspaceThreads, MisuseLeavesThePoolWorking)
+{
+    FftWorkspace ws;
+    ws.set_threads(4);
+    std::vector<std::complex<double>> bad(6);
+    EXPECT_THROW(fft_2d(bad, 4, 4, forward, ws), std::invalid_argument);
+    const std::vector<double> input = generate(2 << 16, 11, Kind::rand);
+    FftWorkspace one;
+    EXPECT_TRUE(same_bits(transform_with(ws, {0, 1 << 16}, forward, input),
+                          transform_with(one, {0, 1 << 16}, forward, input)));
+}
+
+// The pool itself: every task once, an exception from a task rethrown to
+// the caller after the others, and the pool usable afterwards.
+TEST(ThreadPool, RunsEveryTaskOnceAndRethrowsATasksException)
+{
+    detail::ThreadPool pool(4);
+    EXPECT_EQ(pool.threads(), 4);
+    for (const int count : {1, 3, 4, 100}) {
+        std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
+        fft_detail::for_each_task(&pool, count, [&](int i) { hits[i].fetch_add(1); });
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(hits[i].load(), 1) << "task " << i << " of " << count;
+        }
+    }
+    std::atomic<int> ran{0};
+    EXPECT_THROW(fft_detail::for_each_task(&pool, 50,
+                                           [&](int i) {
+                                               ran.fetch_add(1);
+                                               if (i == 7) {
+                                                   throw std::runtime_error("task 7");
+                                               }
+                                           }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 50) << "the other tasks still ran";
+    std::atomic<int> after{0};
+    fft_detail::for_each_task(&pool, 20, [&](int) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 20);
+}
+
+}  // namespace
+}  // namespace latfft::test
