@@ -6,7 +6,13 @@
 // against FFTW's on the same input, so a fast wrong result is never reported.
 // Reported per benchmark: time per transform, GFlops (5 N log2 N / t, N the
 // total number of points), heap requests made during the timed loop, and for
-// FFTW_MEASURE its planning time.
+// FFTW_MEASURE and FFTW_PATIENT their planning time.
+//
+// FFTW_PATIENT plans take minutes at the largest sizes. With
+// LATFFT_FFTW_WISDOM=file, FFTW's wisdom is read from the file first (when it
+// exists) and written back at the end, so a later run reuses the plans and
+// its plan_s shows the time of a plan from wisdom. FFTW_MEASURE planning is
+// capped at 5 s per plan, FFTW_PATIENT at 120 s.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <gsl/gsl_errno.h>
@@ -17,6 +23,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -341,8 +349,14 @@ void register_all()
     const auto add_fftw = [&](std::vector<std::pair<std::string, Factory>>& list) {
         list.emplace_back("fftw_estimate",
                           [](Shape s) { return std::make_unique<Fftw>(s, FFTW_ESTIMATE); });
-        list.emplace_back("fftw_measure",
-                          [](Shape s) { return std::make_unique<Fftw>(s, FFTW_MEASURE); });
+        list.emplace_back("fftw_measure", [](Shape s) {
+            fftw_set_timelimit(5.0);
+            return std::make_unique<Fftw>(s, FFTW_MEASURE);
+        });
+        list.emplace_back("fftw_patient", [](Shape s) {
+            fftw_set_timelimit(120.0);
+            return std::make_unique<Fftw>(s, FFTW_PATIENT);
+        });
     };
     add_ours(one_d);
     add_fftw(one_d);
@@ -376,10 +390,17 @@ void register_all()
 int main(int argc, char** argv)
 {
     gsl_set_error_handler_off();
-    fftw_set_timelimit(5.0);  // caps FFTW_MEASURE planning of the largest sizes
+    const char* wisdom = std::getenv("LATFFT_FFTW_WISDOM");
+    if (wisdom != nullptr) {
+        fftw_import_wisdom_from_filename(wisdom);  // fails harmlessly when absent
+    }
     register_all();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (wisdom != nullptr && fftw_export_wisdom_to_filename(wisdom) == 0) {
+        std::fprintf(stderr, "could not write FFTW wisdom to %s\n", wisdom);
+        return 1;
+    }
     return 0;
 }

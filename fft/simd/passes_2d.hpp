@@ -21,15 +21,15 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 
 // --- Column stages -----------------------------------------------------------
 
-// Butterflies of rows row0 .. row0 + l - 1 of one column group, at the
-// positions [p0, p1) of each row (in doubles).
+// Butterflies of rows row0 .. row1 - 1 (and those span l rows below them)
+// of one column group, at the positions [p0, p1) of each row (in doubles).
 template <class V, bool Negative, Group G>
-inline void column_group(double* const* a, int p0, int p1, int row0, int l,
+inline void column_group(double* const* a, int p0, int p1, int row0, int row1, int l,
                          const Twiddles<double>& w, double c)
 {
     const Twiddles<V> wv = broadcast<V>(w);
     const V cv = V::broadcast(c);
-    for (int j = row0; j < row0 + l; ++j) {
+    for (int j = row0; j < row1; ++j) {
         double* r0 = a[j];
         double* r1 = a[j + l];
         double* r2 = a[j + 2 * l];
@@ -58,7 +58,8 @@ void column_groups(double* const* a, int p0, int p1, int l, int g0, int g1, cons
 {
     for (int g = g0; g < g1; ++g) {
         with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
-            column_group<V, Negative, decltype(kind)::value>(a, p0, p1, 4 * l * g, l, w, c);
+            column_group<V, Negative, decltype(kind)::value>(a, p0, p1, 4 * l * g,
+                                                             4 * l * g + l, l, w, c);
         });
     }
 }
@@ -86,23 +87,27 @@ void column_stages_depth_first(double* const* a, int p0, int p1, int off, int si
     column_groups<V, Negative>(a, p0, p1, quarter, off / size, off / size + 1, table);
 }
 
-// Every column stage on the positions [p0, p1) of all n1 rows.
-template <class V, bool Negative>
-void column_strip(double* const* a, int n1, int p0, int p1, const double* table)
+// Span (in rows) of the last column stage: radix-4 if 4l == n1, else
+// radix-2.
+inline int last_column_span(int n1)
 {
     int l = 1;
     while (4 * l < n1) {
         l *= 4;
     }
-    const int blocks = n1 / l;
-    for (int k = 0; k < blocks; ++k) {
-        column_stages_depth_first<V, Negative>(a, p0, p1, k * l, l, table);
-    }
+    return l;
+}
+
+// Rows j0 .. j1 - 1 (of the l) of the last column stage, on positions
+// [p0, p1).
+template <class V, bool Negative>
+void last_column_stage(double* const* a, int n1, int l, int p0, int p1, int j0, int j1)
+{
     if (4 * l == n1) {
-        column_groups<V, Negative>(a, p0, p1, l, 0, 1, table);
+        column_group<V, Negative, Group::zero>(a, p0, p1, j0, j1, l, Twiddles<double>{}, 0.0);
         return;
     }
-    for (int j = 0; j < l; ++j) {
+    for (int j = j0; j < j1; ++j) {
         double* r0 = a[j];
         double* r1 = a[j + l];
         int p = p0;
@@ -120,12 +125,27 @@ void column_strip(double* const* a, int n1, int p0, int p1, const double* table)
     }
 }
 
+// Every column stage on the positions [p0, p1) of all n1 rows: the stages
+// inside each of the n1 / l blocks of l rows, then the last stage.
+template <class V, bool Negative>
+void column_strip(double* const* a, int n1, int p0, int p1, const double* table)
+{
+    const int l = last_column_span(n1);
+    for (int k = 0; k < n1 / l; ++k) {
+        column_stages_depth_first<V, Negative>(a, p0, p1, k * l, l, table);
+    }
+    last_column_stage<V, Negative>(a, n1, l, p0, p1, 0, l);
+}
+
 // The column pass in strips of columns, so that the column stages of a strip
 // of all the rows run in the last-level cache instead of sweeping the whole
 // matrix each time (positions are independent). A strip keeps at least
 // min_strip_doubles of each row: shorter runs per row cost more in page
-// walks and lost prefetching than the smaller strip saves. Threads take
-// narrower strips where that gives each a few.
+// walks and lost prefetching than the smaller strip saves.
+//
+// Threads take strips down to half that width, and each strip in two
+// steps: first its blocks of l rows (independent), then, once every block
+// is done, its last stage in runs of rows.
 constexpr int min_strip_doubles = 512;
 
 template <class V, bool Negative>
@@ -138,13 +158,34 @@ void column_passes(double* const* a, int n1, int n2, const double* table, TaskRu
     while (strip > min_strip_doubles && static_cast<long long>(n1) * strip > leaf_doubles) {
         strip /= 2;
     }
-    if (parallel(runner)) {
-        while (strip > 2 * V::W && n2 / strip < 4 * runner->threads()) {
-            strip /= 2;
-        }
+    const int strips_serial = n2 / strip;
+    if (!parallel(runner) || strips_serial >= 4 * runner->threads()) {
+        for_each_task(runner, strips_serial, [&](int k) {
+            column_strip<V, Negative>(a, n1, k * strip, (k + 1) * strip, table);
+        });
+        return;
     }
-    for_each_task(runner, n2 / strip, [&](int k) {
-        column_strip<V, Negative>(a, n1, k * strip, (k + 1) * strip, table);
+    while (strip > min_strip_doubles / 2 && n2 / strip < 4 * runner->threads()) {
+        strip /= 2;
+    }
+    const int strips = n2 / strip;
+    const int l = last_column_span(n1);
+    const int blocks = n1 / l;
+    for_each_task(runner, strips * blocks, [&](int i) {
+        const int k = i / blocks;
+        column_stages_depth_first<V, Negative>(a, k * strip, (k + 1) * strip, (i % blocks) * l,
+                                               l, table);
+    });
+    const int wanted = 4 * runner->threads();
+    const int runs = strips >= wanted ? 1 : (wanted + strips - 1) / strips;
+    const int rows_per_run = (l + runs - 1) / runs;
+    for_each_task(runner, strips * runs, [&](int i) {
+        const int k = i / runs;
+        const int j0 = (i % runs) * rows_per_run;
+        const int j1 = j0 + rows_per_run < l ? j0 + rows_per_run : l;
+        if (j0 < j1) {
+            last_column_stage<V, Negative>(a, n1, l, k * strip, (k + 1) * strip, j0, j1);
+        }
     });
 }
 
