@@ -47,7 +47,8 @@
 // the real-input ones) use k threads: the calling one and k - 1 of the
 // workspace's own, started by set_threads and ended when the workspace is
 // destroyed. The results are the same bits for every k. Transforms too
-// short to gain (fewer than 2^15 points) stay on the calling thread. A copy
+// short to gain stay on the calling thread: 1D below 2^16 points, 2D below
+// 2^19 points (a 512 x 1024 matrix), and the reference path. A copy
 // of a workspace has the same count and starts its own threads on first
 // use. The raw interface of fft.hpp always runs on the calling thread.
 #pragma once

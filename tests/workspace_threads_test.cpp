@@ -67,11 +67,12 @@ TEST(WorkspaceThreads, CountIsOneUntilSetAndBadCountsAreRefused)
     EXPECT_EQ(ws.threads(), 1);
 }
 
-// Sizes on both sides of the threshold, and shapes whose passes cut into
-// few tasks (long thin matrices, short rows).
+// Sizes on both sides of the thresholds (2^16 points in 1D, 2^19 in 2D),
+// and shapes whose passes cut into few tasks (long thin matrices, short
+// rows).
 const ThreadShape around_threshold[] = {
-    {0, 1 << 14}, {0, 1 << 15}, {0, 1 << 16}, {0, 1 << 17}, {256, 256},
-    {512, 128},   {16, 4096},   {4096, 16},   {2, 32768},   {32768, 2},
+    {0, 1 << 15},  {0, 1 << 16}, {0, 1 << 17},  {256, 1024}, {512, 1024},
+    {1024, 512},   {16, 32768},  {32768, 16},   {2, 1 << 18}, {1 << 18, 2},
 };
 
 TEST_P(ThreadsOnPath, GiveTheSingleThreadBitsAroundTheThreshold)
@@ -101,8 +102,8 @@ TEST(WorkspaceThreads, RealInputAndAnyLengthGiveTheSingleThreadBits)
     irfft(a, yb, four);
     EXPECT_TRUE(same_bits(yb, ya));
 
-    const std::size_t rows = 256;
-    const std::size_t cols = 512;
+    const std::size_t rows = 1024;  // a complex transform of 1024 x 512 points
+    const std::size_t cols = 1024;
     const std::vector<double> m = generate(rows * cols, 43, Kind::zr);
     std::vector<std::complex<double>> ma(rows * (cols / 2 + 1));
     std::vector<std::complex<double>> mb(ma.size());
@@ -118,8 +119,8 @@ TEST(WorkspaceThreads, RealInputAndAnyLengthGiveTheSingleThreadBits)
 
 TEST(WorkspaceThreads, TwoWorkspacesTransformAtOnceFromTwoThreads)
 {
-    const ThreadShape s{512, 512};
-    const std::vector<double> input = generate(2 * 512 * 512, 5, Kind::rand);
+    const ThreadShape s{512, 1024};
+    const std::vector<double> input = generate(2 * 512 * 1024, 5, Kind::rand);
     FftWorkspace one;
     const std::vector<double> want = transform_with(one, s, forward, input);
     std::vector<double> got[2];
@@ -146,7 +147,7 @@ TEST(WorkspaceThreads, ThreadsStartOnceAndEndWithTheWorkspace)
     if (before < 0) {
         GTEST_SKIP() << "no /proc/self/task to count threads";
     }
-    const std::vector<double> input = generate(2 << 16, 9, Kind::rand);
+    const std::vector<double> input = generate(2 << 16, 9, Kind::rand);  // above the threshold
     {
         FftWorkspace ws;
         ws.set_threads(4);
@@ -167,15 +168,15 @@ TEST(WorkspaceThreads, ThreadsStartOnceAndEndWithTheWorkspace)
 TEST(WorkspaceThreads, AfterTheFirstCallATransformMakesNoHeapRequest)
 {
     std::vector<std::complex<double>> x = as_points(generate(2 << 17, 3, Kind::rand));
-    std::vector<std::complex<double>> m = as_points(generate(2 * 512 * 512, 4, Kind::rand));
+    std::vector<std::complex<double>> m = as_points(generate(2 * 512 * 1024, 4, Kind::rand));
     FftWorkspace ws;
     ws.set_threads(4);
     fft(x, forward, ws);
-    fft_2d(m, 512, 512, forward, ws);
+    fft_2d(m, 512, 1024, forward, ws);
     const long before = heap_requests.load();
     for (int round = 0; round < 3; ++round) {
         fft(x, backward, ws);
-        fft_2d(m, 512, 512, backward, ws);
+        fft_2d(m, 512, 1024, backward, ws);
     }
     EXPECT_EQ(heap_requests.load(), before);
 }

@@ -19,10 +19,11 @@ namespace latfft::fft_detail {
 namespace {  // NOLINT(cert-dcl59-cpp)
 
 // Transforms of fewer doubles than these stay on the calling thread: below
-// them, waking the threads costs more than they save (measured with
-// bench/threads_bench.cpp).
-constexpr int parallel_min_doubles = 1 << 16;
-constexpr long long parallel_min_doubles_2d = 1 << 16;
+// them, handing out the tasks costs as much as the threads save, or more
+// (measured with bench/threads_bench.cpp at 2, 4 and 6 threads; the 2D
+// passes gain later because their tasks are shorter).
+constexpr int parallel_min_doubles = 1 << 17;
+constexpr long long parallel_min_doubles_2d = 1 << 20;
 
 template <class VW, class VN>
 void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
