@@ -3,6 +3,12 @@
 
 Usage: bench/run_benchmarks.py [path/to/fft_bench] [extra benchmark flags...]
 
+FFTW_PATIENT's plans are kept as FFTW wisdom in build/bench/fftw-wisdom (or
+LATFFT_FFTW_WISDOM), so only the first run plans them (minutes at the
+largest sizes). The threads benchmark (threads_bench) runs once per thread
+count, pinned with taskset to that many cores, and adds a table and
+docs/threads.png.
+
 The real-input benchmark (rfft_bench, beside fft_bench) and the any-length
 one (any_length_bench) run too when they are there, and add their tables (the
 real-input one also a plot panel); so does bench/python_bench.py, with the
@@ -146,6 +152,133 @@ def python_markdown():
             "The small sizes measure the cost of a call.", "", out.rstrip(), ""]
 
 
+THREAD_COUNTS = (1, 2, 4, 6)
+
+
+def run_threads(binary, extra):
+    """{(group, engine, shape, t): ns} from one pinned run per thread count."""
+    table = {}
+    cores = os.cpu_count() or 1
+    for t in THREAD_COUNTS:
+        if t > cores:
+            break
+        data = run("taskset", ["-c", f"0-{t - 1}", binary, f"--benchmark_filter=/t{t}/"] + extra)
+        for b in data["benchmarks"]:
+            if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+                continue
+            group, engine, shape, _count = b["run_name"].split("/")[:4]
+            ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+            table[(group, engine, shape, t)] = (ns, b.get("GB/s"))
+    return table
+
+
+def threads_markdown(table):
+    counts = sorted({k[3] for k in table})
+    shapes = []
+    for k in table:
+        if k[0] == "threads" and k[2] not in shapes:
+            shapes.append(k[2])
+    lines = ["## Threads", "",
+             "One transform on t threads: a workspace with `set_threads(t)` beside FFTW_MEASURE",
+             "planned with `fftw_plan_with_nthreads(t)`, each thread count in its own run pinned",
+             "to t cores (`taskset`), from `bench/threads_bench.cpp`. Wall-clock medians in ms;",
+             "`speed-up` is our single thread over our t threads, in the same run; every",
+             "result is checked bit for bit against our single thread before timing.", "",
+             "| shape | t | latfft | FFTW_MEASURE | ours/FFTW | speed-up |", "|---|---|---|---|---|---|"]
+    for shape in shapes:
+        for t in counts:
+            ours = table.get(("threads", "latfft", shape, t))
+            one = table.get(("threads", "latfft_1", shape, t))
+            fftw = table.get(("threads", "fftw_measure", shape, t))
+            if not ours:
+                continue
+            cells = [f"{ours[0] / 1e6:.2f}", f"{fftw[0] / 1e6:.2f}" if fftw else "-",
+                     f"{ours[0] / fftw[0]:.2f}" if fftw else "-",
+                     f"{one[0] / ours[0]:.2f}" if one else "-"]
+            lines.append(f"| {shape} | {t} | " + " | ".join(cells) + " |")
+    bandwidth = [f"{t} threads {table[('bandwidth', 'copy', '256MiB', t)][1]:.1f} GB/s"
+                 for t in counts if ("bandwidth", "copy", "256MiB", t) in table and
+                 table[("bandwidth", "copy", "256MiB", t)][1]]
+    lines += ["", "Memory bandwidth shared by the threads (memcpy of 256 MiB per run, bytes read",
+              "plus written): " + ", ".join(bandwidth) + ".", "",
+              "Around the threshold (a workspace with t threads; below the threshold it keeps",
+              "to the calling thread). Our single thread over t threads:", "",
+              "| shape | " + " | ".join(f"t = {t}" for t in counts) + " |",
+              "|---" * (1 + len(counts)) + "|"]
+    small = []
+    for k in table:
+        if k[0] == "threshold" and k[2] not in small:
+            small.append(k[2])
+    for shape in small:
+        cells = []
+        for t in counts:
+            ours = table.get(("threshold", "latfft", shape, t))
+            one = table.get(("threshold", "latfft_1", shape, t))
+            cells.append(f"{one[0] / ours[0]:.2f}" if ours and one else "-")
+        lines.append(f"| {shape} | " + " | ".join(cells) + " |")
+    lines += ["", "![speed-up against threads](threads.png)", ""]
+    return lines
+
+
+def write_threads_plot(table):
+    data_dir = tempfile.mkdtemp()
+    plots = []
+    for shape in sorted({k[2] for k in table if k[0] == "threads"}):
+        for engine, name in (("latfft", "latfft"), ("fftw_measure", "FFTW_MEASURE")):
+            rows = []
+            for t in THREAD_COUNTS:
+                mine = table.get(("threads", engine, shape, t))
+                one = table.get(("threads", engine, shape, 1))
+                if mine and one:
+                    rows.append((t, one[0] / mine[0]))
+            if rows:
+                path = os.path.join(data_dir, f"{shape}-{engine}.dat")
+                with open(path, "w") as f:
+                    f.writelines(f"{t} {v}\n" for t, v in rows)
+                plots.append((f"{name} {shape}", path))
+    script = ["set terminal pngcairo size 900,560 font ',10' noenhanced",
+              f"set output '{os.path.join(DOCS, 'threads.png')}'", "set grid",
+              "set key top left", "set xlabel 'threads'",
+              "set ylabel 'speed-up over the same engine on 1 thread'",
+              "set title 'Speed-up against threads (pinned to as many cores)'",
+              "plot x with lines dashtype 2 title 'linear', " +
+              ", ".join(f"'{p}' using 1:2 with linespoints title '{n}'" for n, p in plots)]
+    subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
+
+
+def bounds_markdown(table):
+    """How far the engine is from the flop and memory bounds of one core."""
+    def gflops(kind, size):
+        row = table.get((kind, size), {})
+        return row["latfft"][1] if "latfft" in row else None
+    lines = ["## Bounds of one core", "",
+             "Flop bound without FMA. A radix-4 butterfly of the engine is 22 adds and 12",
+             "multiplies (8 complex adds, 3 complex products of 4 multiplies and 2 adds) for 4",
+             "points over 2 levels, nominally 40 of the `5 N log2 N` flops. Zen 4 issues 2",
+             "256-bit adds and 2 256-bit multiplies per cycle, 8 of each in doubles, so the",
+             "adds bind: 22 / 8 = 2.75 cycles per butterfly, 40 / 2.75 = 14.5 nominal flops per",
+             "cycle, 37.7 GFlops at the 2.6 GHz reported.", "",
+             "Memory bound, beyond the caches (32 MiB of L3): at least one read and one write",
+             "of the data, 32 bytes per point, at the one-thread copy bandwidth measured in the",
+             "threads section (about 24 GB/s): 5.6 ms for 2^22 points or 2048 x 2048, 82 GFlops",
+             "nominal. One pass over memory would leave a core bound by its adds; the engine",
+             "crosses memory about four times at these sizes (the permutation, the blocks and",
+             "the stages above them, or the row pass with its exchanges and the column strips).",
+             "",
+             "| size | latfft GFlops | of the flop bound | of the memory bound |", "|---|---|---|---|"]
+    for kind, size, label, memory in (("fft1d", 10, "1D 1024", None),
+                                      ("fft1d", 20, "1D 2^20 (in L3)", None),
+                                      ("fft1d", 22, "1D 2^22", 82.4),
+                                      ("fft2d", 2048, "2D 2048 x 2048", 82.4)):
+        g = gflops(kind, size)
+        if g is None:
+            continue
+        lines.append(f"| {label} | {g:.1f} | {g / 37.7:.0%} | " +
+                     (f"{g / memory:.0%}" if memory else "-") + " |")
+    lines.append("")
+    return lines
+
+
 def cpu_name():
     try:
         with open("/proc/cpuinfo") as f:
@@ -167,25 +300,32 @@ def write_markdown(table, engines, context, failed, real_table, extra):
              "`ours/FFTW_MEASURE` is latfft's default path over FFTW_MEASURE, from the same run",
              "(below 1: latfft is faster). GFlops = 5 N log2 N / t, N the total number of points.",
              "`heap` is the number of heap requests latfft made during the timed loop.", ""]
+    lines += bounds_markdown(table)
     for kind, title, unit in (("fft1d", "One-dimensional, N points", "log2 N"),
                               ("fft2d", "Two-dimensional, N x N points", "N")):
         sizes = sorted(s for (k, s) in table if k == kind)
         present = [e for e in engines if any(e in table[(kind, s)] for s in sizes)]
         lines += [f"## {title}", "",
                   f"Time per transform in ns (GFlops in parentheses).", "",
-                  "| " + unit + " | ours/FFTW_MEASURE | heap | " + " | ".join(present) + " |",
-                  "|---" * (3 + len(present)) + "|"]
+                  "| " + unit + " | ours/FFTW_MEASURE | ours/FFTW_PATIENT | heap | " +
+                  " | ".join(present) + " |",
+                  "|---" * (4 + len(present)) + "|"]
         for s in sizes:
             row = table[(kind, s)]
             ours = row.get("latfft")
             fftw = row.get("fftw_measure")
+            patient = row.get("fftw_patient")
             ratio = f"{ours[0] / fftw[0]:.2f}" if ours and fftw else "-"
+            ratio_p = f"{ours[0] / patient[0]:.2f}" if ours and patient else "-"
             heap = f"{ours[2]:.0f}" if ours else "-"
             cells = [f"{row[e][0]:.0f} ({row[e][1]:.1f})" if e in row else "-" for e in present]
-            lines.append(f"| {s} | {ratio} | {heap} | " + " | ".join(cells) + " |")
-        plans = [f"{s}: {table[(kind, s)]['fftw_measure'][3]:.3g} s" for s in sizes
-                 if "fftw_measure" in table[(kind, s)] and table[(kind, s)]['fftw_measure'][3]]
-        lines += ["", "FFTW_MEASURE planning time (not in the times above): " + ", ".join(plans), ""]
+            lines.append(f"| {s} | {ratio} | {ratio_p} | {heap} | " + " | ".join(cells) + " |")
+        for planner, name in (("fftw_measure", "FFTW_MEASURE"), ("fftw_patient", "FFTW_PATIENT")):
+            plans = [f"{s}: {table[(kind, s)][planner][3]:.3g} s" for s in sizes
+                     if planner in table[(kind, s)] and table[(kind, s)][planner][3]]
+            lines += ["", f"{name} planning time (not in the times above; FFTW_PATIENT's from",
+                      "saved wisdom when an earlier run planned it): " + ", ".join(plans)]
+        lines.append("")
     if real_table:
         lines += real_markdown(real_table)
     lines += extra
@@ -238,11 +378,12 @@ def write_plot(table, engines, real_table):
 
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/bench/bench/fft_bench")
+    os.environ.setdefault("LATFFT_FFTW_WISDOM", os.path.join(ROOT, "build", "bench", "fftw-wisdom"))
     data = run(binary, sys.argv[2:])
     table = collect(data)
     found = {e for row in table.values() for e in row}
-    order = ["latfft", "latfft_reference", "latfft_sse2", "latfft_avx2", "latfft_avx512",
-             "fftw_estimate", "fftw_measure", "gsl_radix2", "gsl_mixed", "eigen"]
+    order = ["latfft", "latfft_reference", "latfft_sse2", "latfft_avx", "latfft_avx512",
+             "fftw_estimate", "fftw_measure", "fftw_patient", "gsl_radix2", "gsl_mixed", "eigen"]
     engines = [e for e in order if e in found]
     os.makedirs(DOCS, exist_ok=True)
     failed = errors(data)
@@ -258,6 +399,11 @@ def main():
         any_data = run(any_binary, sys.argv[2:])
         extra += any_length_markdown(collect_any(any_data))
         failed.update(errors(any_data))
+    threads_binary = os.path.join(os.path.dirname(binary), "threads_bench")
+    if os.path.exists(threads_binary):
+        threads_table = run_threads(threads_binary, sys.argv[2:])
+        extra += threads_markdown(threads_table)
+        write_threads_plot(threads_table)
     extra += python_markdown()
     write_markdown(table, engines, data["context"], failed, real_table, extra)
     write_plot(table, engines, real_table)

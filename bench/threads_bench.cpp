@@ -4,11 +4,11 @@
 //
 // Run each thread count pinned to that many cores, e.g.
 //   taskset -c 0-3 threads_bench --benchmark_filter='/t4$'
-// (bench/run_benchmarks.py does so). Times are wall-clock times. Names: threads/<engine>/<shape>/t<count>,
-// where latfft_1 is our single thread measured in the same run. Before
-// timing, every result is checked against our single thread bit for bit
-// (ours) or against its error bound (FFTW). Small shapes show where threads
-// start to pay: below that size a workspace keeps to the calling thread.
+// (bench/run_benchmarks.py does so). Times are wall-clock times. Names:
+// threads/<engine>/<shape>/t<count>, where latfft_1 is our single thread measured in the same run.
+// Before timing, every result is checked against our single thread bit for bit (ours) or against
+// its error bound (FFTW). Small shapes show where threads start to pay: below that size a workspace
+// keeps to the calling thread.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -109,9 +109,9 @@ void run_fftw(benchmark::State& state, Shape s, int threads)
     ours(one, s, want);
     fftw_plan_with_nthreads(threads);
     auto* data = fftw_alloc_complex(s.points());
-    fftw_plan plan =
-        s.rows == 0 ? fftw_plan_dft_1d(s.cols, data, data, FFTW_FORWARD, FFTW_MEASURE)
-                    : fftw_plan_dft_2d(s.rows, s.cols, data, data, FFTW_FORWARD, FFTW_MEASURE);
+    fftw_plan plan = s.rows == 0
+                         ? fftw_plan_dft_1d(s.cols, data, data, FFTW_FORWARD, FFTW_MEASURE)
+                         : fftw_plan_dft_2d(s.rows, s.cols, data, data, FFTW_FORWARD, FFTW_MEASURE);
     std::memcpy(data, input.data(), input.size() * sizeof input[0]);
     fftw_execute(plan);
     // Both are accurate to a few ulps of the largest output.
@@ -168,12 +168,11 @@ void register_all()
 {
     const Shape large[] = {{1024, 1024}, {2048, 2048}, {0, 1 << 20}, {0, 1 << 22}};
     // Around the size where the threads start.
-    const Shape small[] = {{0, 1 << 12}, {0, 1 << 14}, {0, 1 << 15}, {0, 1 << 16},
-                           {0, 1 << 17}, {64, 64},     {128, 128},  {128, 256},
-                           {256, 256},   {512, 512}};
+    const Shape small[] = {{0, 1 << 12}, {0, 1 << 14}, {0, 1 << 15}, {0, 1 << 16}, {0, 1 << 17},
+                           {64, 64},     {128, 128},   {128, 256},   {256, 256},   {512, 512}};
     for (const int t : {1, 2, 4, 6}) {
         const std::string suffix = "/t" + std::to_string(t);
-        benchmark::RegisterBenchmark(("bandwidth/copy" + suffix).c_str(),
+        benchmark::RegisterBenchmark(("bandwidth/copy/256MiB" + suffix).c_str(),
                                      [t](benchmark::State& st) { run_bandwidth(st, t); })
             ->UseRealTime();
         for (const Shape& s : large) {

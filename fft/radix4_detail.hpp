@@ -275,8 +275,8 @@ void radix4_stage(int n, int l, double* a, const double* table)
         double* b = a + 4 * l * g;
         with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
             for (int j = 0; j < l; j += 2) {
-                butterfly_at<Negative, decltype(kind)::value>(b + j, b + j + l, b + j + 2 * l, b + j + 3 * l,
-                                                   w, c);
+                butterfly_at<Negative, decltype(kind)::value>(b + j, b + j + l, b + j + 2 * l,
+                                                              b + j + 3 * l, w, c);
             }
         });
     }

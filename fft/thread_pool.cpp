@@ -143,8 +143,8 @@ ThreadPool* PoolHandle::get(int threads)
 void engine_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
                 ThreadPool* pool)
 {
-    fft_detail::complex_fft_on(fft_detail::active_path(), n, direction, a, int_work,
-                               twiddle_table, pool);
+    fft_detail::complex_fft_on(fft_detail::active_path(), n, direction, a, int_work, twiddle_table,
+                               pool);
 }
 
 void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,

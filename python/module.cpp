@@ -159,4 +159,7 @@ PYBIND11_MODULE(_core, m)
     m.def("c2c", &c2c, py::arg("a"), py::arg("direction"), py::arg("dims"), py::arg("scale") = 1.0);
     m.def("r2c", &r2c, py::arg("a"), py::arg("dims"), py::arg("scale") = 1.0);
     m.def("c2r", &c2r, py::arg("a"), py::arg("n"), py::arg("dims"), py::arg("scale") = 1.0);
+    m.def(
+        "set_threads", [](int count) { workspace().set_threads(count); }, py::arg("count"));
+    m.def("threads", [] { return workspace().threads(); });
 }

@@ -149,7 +149,7 @@ LATFFT_INSTANTIATE_PATHS(AnyLengthBitLock);
 // Large sizes, up to 2^23 doubles, where every pass is cut into tasks: the
 // 1D permutation, blocks and the stages above them; rows and column strips.
 const ThreadShape large_shapes[] = {
-    {0, 1 << 18},    {0, 1 << 20}, {0, 1 << 22}, {1024, 1024}, {2048, 2048},
+    {0, 1 << 18},  {0, 1 << 20},  {0, 1 << 22}, {1024, 1024}, {2048, 2048},
     {64, 1 << 16}, {1 << 16, 64}, {8, 1 << 19}, {1 << 19, 8},
 };
 

@@ -35,7 +35,7 @@ inline std::string path_test_name(const ::testing::TestParamInfo<FftPath>& info)
 
 #define LATFFT_INSTANTIATE_PATHS(suite)                                                            \
     INSTANTIATE_TEST_SUITE_P(Paths, suite,                                                         \
-                             ::testing::Values(FftPath::sse2, FftPath::avx, FftPath::avx512),     \
+                             ::testing::Values(FftPath::sse2, FftPath::avx, FftPath::avx512),      \
                              path_test_name)
 
 struct PathRun {

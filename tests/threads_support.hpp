@@ -68,8 +68,8 @@ inline void expect_threads_match_one(fft_detail::FftPath path, ThreadShape s,
             for (FftWorkspace& ws : many) {
                 SCOPED_TRACE(::testing::Message()
                              << (s.rows == 0 ? "1D " : "2D ") << s.rows << " x " << s.cols
-                             << ", direction " << direction << ", " << ws.threads()
-                             << " threads" << (kind == Kind::zr ? ", -1/-0/+0/+1" : ", random"));
+                             << ", direction " << direction << ", " << ws.threads() << " threads"
+                             << (kind == Kind::zr ? ", -1/-0/+0/+1" : ", random"));
                 EXPECT_TRUE(same_bits(transform_with(ws, s, direction, input), want));
                 EXPECT_TRUE(same_bits(transform_with(ws, s, direction, input), want))
                     << "second call";

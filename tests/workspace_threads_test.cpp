@@ -71,8 +71,8 @@ TEST(WorkspaceThreads, CountIsOneUntilSetAndBadCountsAreRefused)
 // and shapes whose passes cut into few tasks (long thin matrices, short
 // rows).
 const ThreadShape around_threshold[] = {
-    {0, 1 << 15},  {0, 1 << 16}, {0, 1 << 17},  {256, 1024}, {512, 1024},
-    {1024, 512},   {16, 32768},  {32768, 16},   {2, 1 << 18}, {1 << 18, 2},
+    {0, 1 << 15}, {0, 1 << 16}, {0, 1 << 17}, {256, 1024},  {512, 1024},
+    {1024, 512},  {16, 32768},  {32768, 16},  {2, 1 << 18}, {1 << 18, 2},
 };
 
 TEST_P(ThreadsOnPath, GiveTheSingleThreadBitsAroundTheThreshold)

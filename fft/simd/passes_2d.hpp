@@ -58,8 +58,8 @@ void column_groups(double* const* a, int p0, int p1, int l, int g0, int g1, cons
 {
     for (int g = g0; g < g1; ++g) {
         with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
-            column_group<V, Negative, decltype(kind)::value>(a, p0, p1, 4 * l * g,
-                                                             4 * l * g + l, l, w, c);
+            column_group<V, Negative, decltype(kind)::value>(a, p0, p1, 4 * l * g, 4 * l * g + l, l,
+                                                             w, c);
         });
     }
 }
@@ -173,8 +173,8 @@ void column_passes(double* const* a, int n1, int n2, const double* table, TaskRu
     const int blocks = n1 / l;
     for_each_task(runner, strips * blocks, [&](int i) {
         const int k = i / blocks;
-        column_stages_depth_first<V, Negative>(a, k * strip, (k + 1) * strip, (i % blocks) * l,
-                                               l, table);
+        column_stages_depth_first<V, Negative>(a, k * strip, (k + 1) * strip, (i % blocks) * l, l,
+                                               table);
     });
     const int wanted = 4 * runner->threads();
     const int runs = strips >= wanted ? 1 : (wanted + strips - 1) / strips;

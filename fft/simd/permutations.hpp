@@ -82,10 +82,9 @@ void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double*
                 for (int j = jt; j < j_end; j += 2) {
                     for (int s = 0; s < shifts; ++s) {
                         double* base = a + s * mid;
-                        exchange_blocks<V, C>(base + offsets[k] + 2 * j,
-                                              base + offsets[k + 1] + 2 * j,
-                                              base + offsets[j] + 2 * k,
-                                              base + offsets[j + 1] + 2 * k, j == k);
+                        exchange_blocks<V, C>(
+                            base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
+                            base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k, j == k);
                     }
                 }
             }
@@ -228,8 +227,7 @@ void fused_block_rows(const PermutationPlan& plan, const int* offsets, double* a
 // --- Choosing the form -------------------------------------------------------
 
 template <class V>
-constexpr bool fuses_first_stage = ExchangesPointPairs<V> && TransposesLanes<V> &&
-                                   GathersPoints<V>;
+constexpr bool fuses_first_stage = ExchangesPointPairs<V>&& TransposesLanes<V>&& GathersPoints<V>;
 
 // Builds the offset table for runs of n > 4 doubles, and chooses the fused
 // form where the vectors and the length allow it.

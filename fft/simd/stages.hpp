@@ -218,8 +218,7 @@ void last_radix4_conjugate_stage(double* a, int l, int j0, int j1)
 
 // Doubles [j0, j1) of the span l of the last stage, of the kind `last`.
 template <class VW, class VN, bool Negative>
-void last_stage_part(double* a, int n, int l, Conjugation last, int j0, int j1,
-                     const double* table)
+void last_stage_part(double* a, int n, int l, Conjugation last, int j0, int j1, const double* table)
 {
     if (4 * l == n) {
         if (last == Conjugation::conjugate) {
@@ -279,8 +278,7 @@ void stage_on(double* a, int n, int l, const double* table, TaskRunner* runner)
 // run's 4 or 2 blocks of l doubles; threads take more, smaller blocks, at
 // least four per thread where the run allows.
 template <class VW, class VN, bool Negative>
-void leading_stages(double* a, int n, int l, int from_span, const double* table,
-                    TaskRunner* runner)
+void leading_stages(double* a, int n, int l, int from_span, const double* table, TaskRunner* runner)
 {
     if (n <= leaf_doubles) {
         for (int s = from_span; s < l; s *= 4) {

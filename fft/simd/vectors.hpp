@@ -182,26 +182,39 @@ struct V8 {
 
 // Four points anywhere in and out of a vector pair, lane k holding point k.
 template <class V>
-concept GathersPoints = V::W == 4 && requires(const double* p, double* q, V& re, V& im) {
+concept GathersPoints = V::W == 4 && requires(const double* p, double* q, V& re, V& im)
+{
     V::load_points(p, p, p, p, re, im);
     V::store_points(q, q, q, q, re, im);
 };
 
 // A 4 x 4 transpose of lanes, and lane 0 alone.
 template <class V>
-concept TransposesLanes = V::W == 4 && requires(V& x) {
+concept TransposesLanes = V::W == 4 && requires(V& x)
+{
     V::transpose(x, x, x, x);
-    { x.lane0() } -> std::same_as<double>;
+    {
+        x.lane0()
+        } -> std::same_as<double>;
 };
 
 // Pairs of interleaved points exchanged between two vectors.
 template <class V>
-concept ExchangesPointPairs = requires(const double* p, double* q, V x) {
-    { V::loadu(p) } -> std::same_as<V>;
+concept ExchangesPointPairs = requires(const double* p, double* q, V x)
+{
+    {
+        V::loadu(p)
+        } -> std::same_as<V>;
     V::storeu(q, x);
-    { V::low_points(x, x) } -> std::same_as<V>;
-    { V::high_points(x, x) } -> std::same_as<V>;
-    { V::conjugate_points(x) } -> std::same_as<V>;
+    {
+        V::low_points(x, x)
+        } -> std::same_as<V>;
+    {
+        V::high_points(x, x)
+        } -> std::same_as<V>;
+    {
+        V::conjugate_points(x)
+        } -> std::same_as<V>;
 };
 
 }  // namespace

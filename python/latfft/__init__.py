@@ -9,6 +9,10 @@ path. Each transform's unscaled bits are those of the C++ layer
 Any size from 1 to 2^28 along each transformed axis (powers of two up to
 2^29). Each Python thread has its own workspace and the GIL is released
 during a transform, so threads may transform at the same time.
+
+``set_threads(k)`` lets the calling Python thread's transforms use k threads
+(``latfft::FftWorkspace::set_threads``): the same bits for every k, faster
+on large arrays. ``threads()`` gives the count (1 by default).
 """
 
 import numpy as np
@@ -17,9 +21,20 @@ from numpy.fft import fftfreq, fftshift, ifftshift, rfftfreq
 from . import _core
 
 __all__ = ["fft", "ifft", "fft2", "ifft2", "fftn", "ifftn", "rfft", "irfft", "rfft2",
-           "irfft2", "rfftn", "irfftn", "fftfreq", "rfftfreq", "fftshift", "ifftshift"]
+           "irfft2", "rfftn", "irfftn", "fftfreq", "rfftfreq", "fftshift", "ifftshift",
+           "set_threads", "threads"]
 
 _FORWARD, _BACKWARD = -1, +1
+
+
+def set_threads(count):
+    """Transforms from this Python thread use up to `count` threads (>= 1)."""
+    _core.set_threads(count)
+
+
+def threads():
+    """The number of threads this Python thread's transforms use."""
+    return _core.threads()
 
 
 def _as_array(a, real=False):

@@ -270,3 +270,22 @@ def test_python_threads_transform_at_once_with_the_same_bits():
         t.join()
     for r in results:
         assert np.array_equal(r.view(np.float64), want.view(np.float64))
+
+
+def test_set_threads_gives_the_single_thread_bits_and_refuses_bad_counts():
+    x = random((1 << 17,), np.complex128)
+    m = random((512, 1024), np.complex128)
+    assert latfft.threads() == 1
+    want = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real)
+    try:
+        latfft.set_threads(4)
+        assert latfft.threads() == 4
+        got = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real)
+        for g, w in zip(got, want):
+            assert np.array_equal(g.view(np.float64), w.view(np.float64))
+        for bad in (0, -2):
+            with pytest.raises(ValueError, match="set_threads"):
+                latfft.set_threads(bad)
+        assert latfft.threads() == 4
+    finally:
+        latfft.set_threads(1)
