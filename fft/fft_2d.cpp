@@ -54,7 +54,7 @@ void column_radix4_stage(int n1, int n2, int l, double* const* a, const double* 
 {
     const int groups = n1 / (4 * l);
     for (int g = 0; g < groups; ++g) {
-        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
+        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
             column_group<Negative, decltype(kind)::value>(n2, 4 * l * g, l, a, w, c);
         });
     }

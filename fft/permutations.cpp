@@ -264,10 +264,18 @@ void bit_reverse_in_rows(int n1, int n2, int* offsets, double* const* a)
 
 void row_order_offsets(int n1, int* offsets) { build_offsets(n1, 2, offsets); }
 
+// Through a small buffer, in chunks that stay in L1, with the C library's
+// copies (which use the widest moves the CPU has).
 void swap_rows(double* r, double* s, int n2)
 {
-    for (int p = 0; p < n2; ++p) {
-        std::swap(r[p], s[p]);
+    constexpr int chunk = 256;
+    double buffer[chunk];
+    for (int p = 0; p < n2; p += chunk) {
+        const auto bytes =
+            static_cast<std::size_t>(n2 - p < chunk ? n2 - p : chunk) * sizeof(double);
+        std::memcpy(buffer, r + p, bytes);
+        std::memcpy(r + p, s + p, bytes);
+        std::memcpy(s + p, buffer, bytes);
     }
 }
 

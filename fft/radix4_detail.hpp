@@ -21,6 +21,10 @@
 
 #include <type_traits>
 
+// For the small functions of the butterflies' inner loops, lambdas included,
+// which the compiler would otherwise leave as calls.
+#define LATFFT_INLINE __attribute__((always_inline))
+
 namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
 namespace {  // NOLINT(cert-dcl59-cpp)
@@ -55,7 +59,7 @@ inline void derive_w3(Twiddles<T>& w, T two)
 // Twiddle factors of group g >= 2. table[q] is the complex entry at doubles
 // 2q and 2q+1. w1 = table[g]; w2 = table[g/2] for even g and
 // i*table[(g-1)/2] for odd g (a quarter-circle table turned by 90 degrees).
-inline Twiddles<double> group_twiddles(int g, const double* table)
+LATFFT_INLINE inline Twiddles<double> group_twiddles(int g, const double* table)
 {
     Twiddles<double> w{};
     w.w1r = table[2 * g];
@@ -75,7 +79,7 @@ inline Twiddles<double> group_twiddles(int g, const double* table)
 // body(GroupKind<G>{}, w, c) with the kind of group g, its factors (zero for
 // groups 0 and 1, which read none) and the cosine of 45 degrees.
 template <class Body>
-inline void with_group(int g, const double* table, Body&& body)
+LATFFT_INLINE inline void with_group(int g, const double* table, Body&& body)
 {
     if (g == 0) {
         body(GroupKind<Group::zero>{}, Twiddles<double>{}, 0.0);
@@ -273,7 +277,7 @@ void radix4_stage(int n, int l, double* a, const double* table)
     const int groups = n / (4 * l);
     for (int g = 0; g < groups; ++g) {
         double* b = a + 4 * l * g;
-        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
+        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
             for (int j = 0; j < l; j += 2) {
                 butterfly_at<Negative, decltype(kind)::value>(b + j, b + j + l, b + j + 2 * l,
                                                               b + j + 3 * l, w, c);

@@ -143,6 +143,9 @@ TEST(WorkspaceThreads, TwoWorkspacesTransformAtOnceFromTwoThreads)
 
 TEST(WorkspaceThreads, ThreadsStartOnceAndEndWithTheWorkspace)
 {
+    // A thread made and ended first, so that a runtime that starts its own
+    // helper with the first thread (ThreadSanitizer does) has done so.
+    std::thread([] {}).join();
     const int before = process_threads();
     if (before < 0) {
         GTEST_SKIP() << "no /proc/self/task to count threads";

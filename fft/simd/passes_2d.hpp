@@ -57,7 +57,7 @@ template <class V, bool Negative>
 void column_groups(double* const* a, int p0, int p1, int l, int g0, int g1, const double* table)
 {
     for (int g = g0; g < g1; ++g) {
-        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
+        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
             column_group<V, Negative, decltype(kind)::value>(a, p0, p1, 4 * l * g, 4 * l * g + l, l,
                                                              w, c);
         });
@@ -291,7 +291,7 @@ void short_rows(double* const* rows, int n2, const double* table)
         const int groups = n2 / (4 * l);
         for (int g = 0; g < groups; ++g) {
             Point<V>* group = b + 2 * l * g;
-            with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
+            with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
                 short_rows_group<V, Negative, decltype(kind)::value>(group, l, broadcast<V>(w),
                                                                      V::broadcast(c));
             });

@@ -69,7 +69,7 @@ template <class V, Conjugation C>
 void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double* a, int row0,
                         int row1)
 {
-    const OffsetTable& t = plan.t;
+    const OffsetTable t = plan.t;
     const int shifts = 4 * t.m == t.l ? 2 : 1;  // the middle bit, when there is one
     const int mid = 2 * t.m;
     for (int kt = row0 * exchange_tile; kt < t.m && kt < row1 * exchange_tile;
@@ -125,7 +125,7 @@ struct BlockSide {
     // Lane 0 again, for group 0 or 1, whose exact forms differ.
     void redo_lane0(double* dst0, int group, const double* table)
     {
-        with_group(group, table, [&](auto kind, const Twiddles<double>& wg, double c) {
+        with_group(group, table, [&](auto kind, const Twiddles<double>& wg, double c) LATFFT_INLINE {
             butterfly<Negative, decltype(kind)::value>(lane0[0], lane0[1], lane0[2], lane0[3], wg,
                                                        c);
         });
@@ -174,7 +174,7 @@ template <class V, Conjugation C, bool Negative>
 void fused_block_rows(const PermutationPlan& plan, const int* offsets, double* a,
                       const double* table, int row0, int row1)
 {
-    const OffsetTable& t = plan.t;
+    const OffsetTable t = plan.t;
     const int shifts = 4 * t.m == t.l ? 2 : 1;
     const int mid = 2 * t.m;
     for (int kb = 4 * row0; kb < t.m && kb < 4 * row1; kb += 4) {

@@ -48,39 +48,49 @@ inline Twiddles<V> broadcast(const Twiddles<double>& w)
 }
 
 // Butterflies j0/2 .. j1/2 - 1 of the group at `b`, span l doubles, W at a
-// time, then the rest of the span in scalar code.
+// time; j0 and j1 are multiples of 2W.
 template <class V, bool Negative, Group G>
-inline void group_span(double* b, int l, int j0, int j1, const Twiddles<double>& w, double c)
+LATFFT_INLINE inline void group_packed(double* b, int l, int j0, int j1,
+                                                const Twiddles<V>& w, V c)
 {
-    int j = j0;
-    if (l >= 2 * V::W) {
-        const Twiddles<V> wv = broadcast<V>(w);
-        const V cv = V::broadcast(c);
-        for (; j + 2 * V::W <= j1; j += 2 * V::W) {
-            Point<V> p0, p1, p2, p3;
-            V::load_packed(b + j, p0.r, p0.i);
-            V::load_packed(b + j + l, p1.r, p1.i);
-            V::load_packed(b + j + 2 * l, p2.r, p2.i);
-            V::load_packed(b + j + 3 * l, p3.r, p3.i);
-            butterfly<Negative, G>(p0, p1, p2, p3, wv, cv);
-            V::store_packed(b + j, p0.r, p0.i);
-            V::store_packed(b + j + l, p1.r, p1.i);
-            V::store_packed(b + j + 2 * l, p2.r, p2.i);
-            V::store_packed(b + j + 3 * l, p3.r, p3.i);
-        }
+    for (int j = j0; j < j1; j += 2 * V::W) {
+        Point<V> p0, p1, p2, p3;
+        V::load_packed(b + j, p0.r, p0.i);
+        V::load_packed(b + j + l, p1.r, p1.i);
+        V::load_packed(b + j + 2 * l, p2.r, p2.i);
+        V::load_packed(b + j + 3 * l, p3.r, p3.i);
+        butterfly<Negative, G>(p0, p1, p2, p3, w, c);
+        V::store_packed(b + j, p0.r, p0.i);
+        V::store_packed(b + j + l, p1.r, p1.i);
+        V::store_packed(b + j + 2 * l, p2.r, p2.i);
+        V::store_packed(b + j + 3 * l, p3.r, p3.i);
     }
-    for (; j < j1; j += 2) {
+}
+
+template <bool Negative, Group G>
+LATFFT_INLINE inline void group_scalar(double* b, int l, int j0, int j1,
+                                                const Twiddles<double>& w, double c)
+{
+    for (int j = j0; j < j1; j += 2) {
         butterfly_at<Negative, G>(b + j, b + j + l, b + j + 2 * l, b + j + 3 * l, w, c);
     }
 }
 
-// Butterflies [j0, j1) (in doubles) of group g of the stage of span l.
+// Butterflies [j0, j1) (in doubles, multiples of 2 V::W where the span
+// holds whole vectors) of group g of the stage of span l: W at a time when
+// the span holds whole vectors, else in scalar code.
 template <class V, bool Negative>
-inline void group_with(double* a, int l, int g, int j0, int j1, const double* table)
+LATFFT_INLINE inline void group_with(double* a, int l, int g, int j0, int j1,
+                                              const double* table)
 {
     double* b = a + 4 * l * g;
-    with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) {
-        group_span<V, Negative, decltype(kind)::value>(b, l, j0, j1, w, c);
+    with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
+        constexpr Group G = decltype(kind)::value;
+        if (l >= 2 * V::W) {
+            group_packed<V, Negative, G>(b, l, j0, j1, broadcast<V>(w), V::broadcast(c));
+        } else {
+            group_scalar<Negative, G>(b, l, j0, j1, w, c);
+        }
     });
 }
 
@@ -311,6 +321,10 @@ void run_stages(double* a, int n, Conjugation last, FirstStage first, const doub
     const int l = last_span(n);
     leading_stages<VW, VN, Negative>(a, n, l, first == FirstStage::done ? 8 : 2, table, runner);
     const int parts = n > leaf_doubles ? task_count(runner, n) : 1;
+    if (parts == 1) {
+        last_stage_part<VW, VN, Negative>(a, n, l, last, 0, l, table);
+        return;
+    }
     for_each_task(runner, parts, [&](int i) {
         const auto [j0, j1] = part_range(l, parts, i, 2 * VW::W);
         last_stage_part<VW, VN, Negative>(a, n, l, last, j0, j1, table);
