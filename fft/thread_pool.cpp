@@ -123,13 +123,18 @@ void ThreadPool::run(int count, void (*body)(const void*, int), const void* cont
     }
 }
 
-PoolHandle::~PoolHandle() { delete pool_; }
+PoolHandle::~PoolHandle() { reset(); }
+
+void PoolHandle::reset() noexcept
+{
+    delete pool_;
+    pool_ = nullptr;
+}
 
 ThreadPool* PoolHandle::get(int threads)
 {
     if (threads < 2) {
-        delete pool_;
-        pool_ = nullptr;
+        reset();
         return nullptr;
     }
     if (pool_ == nullptr || pool_->threads() != threads) {

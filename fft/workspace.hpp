@@ -82,7 +82,13 @@ class PoolHandle {
 public:
     PoolHandle() = default;
     PoolHandle(const PoolHandle&) noexcept {}
-    PoolHandle& operator=(const PoolHandle&) noexcept { return *this; }
+    PoolHandle& operator=(const PoolHandle& other) noexcept
+    {
+        if (this != &other) {
+            reset();  // the next transform starts a pool of its own
+        }
+        return *this;
+    }
     PoolHandle(PoolHandle&& other) noexcept : pool_(other.pool_) { other.pool_ = nullptr; }
     PoolHandle& operator=(PoolHandle&& other) noexcept
     {
@@ -94,6 +100,9 @@ public:
     // A pool of `threads` threads (made or remade now if needed), or null
     // for one thread.
     ThreadPool* get(int threads);
+
+    // Ends the pool's threads, if there are any.
+    void reset() noexcept;
 
 private:
     ThreadPool* pool_ = nullptr;
