@@ -32,9 +32,9 @@ namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
 namespace {  // NOLINT(cert-dcl59-cpp)
 
-// Blocks of at most this many doubles (256 KiB) are transformed through all
-// their stages at once: the size that measured fastest, about a private L2
-// cache's share of the working points and table.
+// Blocks of at most this many doubles (256 KiB, a quarter of the 1 MiB L2
+// of the machines measured) are transformed through all their stages at
+// once; 2^14 and 2^16 measured no better at 2^16 to 2^22 points.
 constexpr int leaf_doubles = 1 << 15;
 
 // Whether the stage of span 2 has already run (fused into the permutation).
