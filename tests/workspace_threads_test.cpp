@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <new>
@@ -51,6 +52,20 @@ int process_threads()
     }
     closedir(d);
     return count;
+}
+
+// The count once it reaches `expected`, or after `patience`: a joined
+// thread can stay listed for a moment after it has ended.
+int process_threads_reaching(int expected,
+                             std::chrono::milliseconds patience = std::chrono::seconds(5))
+{
+    const auto end = std::chrono::steady_clock::now() + patience;
+    int now = process_threads();
+    while (now != expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        now = process_threads();
+    }
+    return now;
 }
 
 TEST(WorkspaceThreads, CountIsOneUntilSetAndBadCountsAreRefused)
@@ -144,9 +159,11 @@ TEST(WorkspaceThreads, TwoWorkspacesTransformAtOnceFromTwoThreads)
 TEST(WorkspaceThreads, ThreadsStartOnceAndEndWithTheWorkspace)
 {
     // A thread made and ended first, so that a runtime that starts its own
-    // helper with the first thread (ThreadSanitizer does) has done so.
+    // helper with the first thread (ThreadSanitizer does) has done so; then
+    // the count without the ended thread.
+    const int alone = process_threads();
     std::thread([] {}).join();
-    const int before = process_threads();
+    const int before = process_threads_reaching(alone, std::chrono::seconds(1));
     if (before < 0) {
         GTEST_SKIP() << "no /proc/self/task to count threads";
     }
@@ -154,18 +171,18 @@ TEST(WorkspaceThreads, ThreadsStartOnceAndEndWithTheWorkspace)
     {
         FftWorkspace ws;
         ws.set_threads(4);
-        EXPECT_EQ(process_threads(), before + 3);
+        EXPECT_EQ(process_threads_reaching(before + 3), before + 3);
         transform_with(ws, {0, 1 << 16}, forward, input);
         transform_with(ws, {0, 1 << 16}, backward, input);
         EXPECT_EQ(process_threads(), before + 3) << "a transform makes no thread";
         FftWorkspace copy = ws;  // its own pool, started on first use
         EXPECT_EQ(copy.threads(), 4);
         transform_with(copy, {0, 1 << 16}, forward, input);
-        EXPECT_EQ(process_threads(), before + 6);
+        EXPECT_EQ(process_threads_reaching(before + 6), before + 6);
         ws.set_threads(1);
-        EXPECT_EQ(process_threads(), before + 3) << "one thread keeps no pool";
+        EXPECT_EQ(process_threads_reaching(before + 3), before + 3) << "one thread keeps no pool";
     }
-    EXPECT_EQ(process_threads(), before);
+    EXPECT_EQ(process_threads_reaching(before), before);
 }
 
 TEST(WorkspaceThreads, AfterTheFirstCallATransformMakesNoHeapRequest)
