@@ -1,5 +1,6 @@
 #include "fft/thread_pool.hpp"
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -10,8 +11,10 @@ namespace latfft {
 namespace detail {
 namespace {
 
-// About 10 microseconds of polling before a thread sleeps.
-constexpr int spin_rounds = 4000;
+// How long a thread polls before it sleeps: longer than the gaps between
+// the runs of one transform, short enough to cost little when the pool waits
+// for the next transform.
+constexpr auto spin_time = std::chrono::microseconds(50);
 
 inline void relax()
 {
@@ -24,10 +27,15 @@ inline void relax()
 template <class T, class Stop>
 T wait_for_change(const std::atomic<T>& value, T old, Stop stop)
 {
-    for (int i = 0; i < spin_rounds; ++i) {
+    const auto until = std::chrono::steady_clock::now() + spin_time;
+    for (int i = 0;; ++i) {
         const T now = value.load(std::memory_order_acquire);
         if (now != old) {
             return now;
+        }
+        // The clock is read every 64 polls only.
+        if (i % 64 == 63 && std::chrono::steady_clock::now() >= until) {
+            break;
         }
         relax();
     }
