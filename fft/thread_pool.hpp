@@ -2,8 +2,8 @@
 // until the pool is destroyed, that take tasks beside the calling thread.
 //
 // A run wakes every worker; tasks are handed out one at a time from a shared
-// counter, and the run returns when every worker has left it. Workers spin
-// for a few microseconds before they sleep, so that the several runs of one
+// counter, and the run returns when every worker has left it. Workers poll
+// for 50 microseconds before they sleep, so that the several runs of one
 // transform (one per pass) follow each other without a wake-up. A task must
 // not start another run on the same pool.
 #pragma once
