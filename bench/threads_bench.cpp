@@ -152,8 +152,9 @@ void run_bandwidth(benchmark::State& state, int threads)
     for (auto _ : state) {
         std::vector<std::jthread> pool;
         for (int t = 1; t < threads; ++t) {
-            pool.emplace_back([&, t] {
-                std::memcpy(to.data() + t * part, from.data() + t * part, part * sizeof(double));
+            const std::size_t begin = static_cast<std::size_t>(t) * part;
+            pool.emplace_back([&, begin] {
+                std::memcpy(to.data() + begin, from.data() + begin, part * sizeof(double));
             });
         }
         std::memcpy(to.data(), from.data(), part * sizeof(double));
