@@ -125,10 +125,11 @@ struct BlockSide {
     // Lane 0 again, for group 0 or 1, whose exact forms differ.
     void redo_lane0(double* dst0, int group, const double* table)
     {
-        with_group(group, table, [&](auto kind, const Twiddles<double>& wg, double c) LATFFT_INLINE {
-            butterfly<Negative, decltype(kind)::value>(lane0[0], lane0[1], lane0[2], lane0[3], wg,
-                                                       c);
-        });
+        with_group(group, table,
+                   [&](auto kind, const Twiddles<double>& wg, double c) LATFFT_INLINE {
+                       butterfly<Negative, decltype(kind)::value>(lane0[0], lane0[1], lane0[2],
+                                                                  lane0[3], wg, c);
+                   });
         for (int q = 0; q < 4; ++q) {
             store_point(dst0 + 2 * q, lane0[q]);
         }

@@ -50,8 +50,7 @@ inline Twiddles<V> broadcast(const Twiddles<double>& w)
 // Butterflies j0/2 .. j1/2 - 1 of the group at `b`, span l doubles, W at a
 // time; j0 and j1 are multiples of 2W.
 template <class V, bool Negative, Group G>
-LATFFT_INLINE inline void group_packed(double* b, int l, int j0, int j1,
-                                                const Twiddles<V>& w, V c)
+LATFFT_INLINE inline void group_packed(double* b, int l, int j0, int j1, const Twiddles<V>& w, V c)
 {
     for (int j = j0; j < j1; j += 2 * V::W) {
         Point<V> p0, p1, p2, p3;
@@ -68,8 +67,8 @@ LATFFT_INLINE inline void group_packed(double* b, int l, int j0, int j1,
 }
 
 template <bool Negative, Group G>
-LATFFT_INLINE inline void group_scalar(double* b, int l, int j0, int j1,
-                                                const Twiddles<double>& w, double c)
+LATFFT_INLINE inline void group_scalar(double* b, int l, int j0, int j1, const Twiddles<double>& w,
+                                       double c)
 {
     for (int j = j0; j < j1; j += 2) {
         butterfly_at<Negative, G>(b + j, b + j + l, b + j + 2 * l, b + j + 3 * l, w, c);
@@ -80,8 +79,7 @@ LATFFT_INLINE inline void group_scalar(double* b, int l, int j0, int j1,
 // holds whole vectors) of group g of the stage of span l: W at a time when
 // the span holds whole vectors, else in scalar code.
 template <class V, bool Negative>
-LATFFT_INLINE inline void group_with(double* a, int l, int g, int j0, int j1,
-                                              const double* table)
+LATFFT_INLINE inline void group_with(double* a, int l, int g, int j0, int j1, const double* table)
 {
     double* b = a + 4 * l * g;
     with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
