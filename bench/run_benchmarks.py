@@ -14,6 +14,9 @@ one (any_length_bench) run too when they are there, and add their tables (the
 real-input one also a plot panel); so does bench/python_bench.py, with the
 Python of build/venv (the README's set-up) or of LATFFT_PYTHON.
 
+The raw results are kept in build/bench/results/; LATFFT_BENCH_REUSE=1 writes
+the report from them without measuring again.
+
 Each benchmark runs several times in random interleaving and the median is
 reported, so that a burst of load on a shared machine does not land on one
 engine only. Ratios compare engines measured in the same run. The plot needs
@@ -32,17 +35,24 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOCS = os.path.join(ROOT, "docs")
 
 
-def run(binary, extra):
-    with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
-        path = out.name
-    cmd = [binary, "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
-           "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.3",
-           "--benchmark_out=" + path, "--benchmark_out_format=json"] + extra
+RESULTS = os.path.join(ROOT, "build", "bench", "results")
+
+
+def run(binary, extra, prefix=(), name=None):
+    """One benchmark run's JSON, also kept in build/bench/results/<name>.json;
+    with LATFFT_BENCH_REUSE=1 a kept result is read instead of measured."""
+    os.makedirs(RESULTS, exist_ok=True)
+    path = os.path.join(RESULTS, (name or os.path.basename(binary)) + ".json")
+    if os.environ.get("LATFFT_BENCH_REUSE") == "1" and os.path.exists(path):
+        with open(path) as f:
+            return json.load(f)
+    cmd = list(prefix) + [binary, "--benchmark_repetitions=5",
+                          "--benchmark_enable_random_interleaving=true",
+                          "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.3",
+                          "--benchmark_out=" + path, "--benchmark_out_format=json"] + extra
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
     with open(path) as f:
-        data = json.load(f)
-    os.unlink(path)
-    return data
+        return json.load(f)
 
 
 def errors(data):
@@ -155,6 +165,15 @@ def python_markdown():
 THREAD_COUNTS = (1, 2, 4, 6)
 
 
+def shape_key(shape):
+    """1D before 2D, each by its number of points: '1d_4096', '2d_64x128'."""
+    kind, dims = shape.split("_")
+    points = 1
+    for d in dims.split("x"):
+        points *= int(d)
+    return kind, points
+
+
 def run_threads(binary, extra):
     """{(group, engine, shape, t): ns} from one pinned run per thread count."""
     table = {}
@@ -162,7 +181,8 @@ def run_threads(binary, extra):
     for t in THREAD_COUNTS:
         if t > cores:
             break
-        data = run("taskset", ["-c", f"0-{t - 1}", binary, f"--benchmark_filter=/t{t}/"] + extra)
+        data = run(binary, [f"--benchmark_filter=/t{t}/"] + extra,
+                   prefix=("taskset", "-c", f"0-{t - 1}"), name=f"threads_bench_t{t}")
         for b in data["benchmarks"]:
             if b.get("aggregate_name") != "median" or b.get("error_occurred"):
                 continue
@@ -174,10 +194,7 @@ def run_threads(binary, extra):
 
 def threads_markdown(table):
     counts = sorted({k[3] for k in table})
-    shapes = []
-    for k in table:
-        if k[0] == "threads" and k[2] not in shapes:
-            shapes.append(k[2])
+    shapes = sorted({k[2] for k in table if k[0] == "threads"}, key=shape_key)
     lines = ["## Threads", "",
              "One transform on t threads: a workspace with `set_threads(t)` beside FFTW_MEASURE",
              "planned with `fftw_plan_with_nthreads(t)`, each thread count in its own run pinned",
@@ -205,10 +222,7 @@ def threads_markdown(table):
               "to the calling thread). Our single thread over t threads:", "",
               "| shape | " + " | ".join(f"t = {t}" for t in counts) + " |",
               "|---" * (1 + len(counts)) + "|"]
-    small = []
-    for k in table:
-        if k[0] == "threshold" and k[2] not in small:
-            small.append(k[2])
+    small = sorted({k[2] for k in table if k[0] == "threshold"}, key=shape_key)
     for shape in small:
         cells = []
         for t in counts:
@@ -223,7 +237,7 @@ def threads_markdown(table):
 def write_threads_plot(table):
     data_dir = tempfile.mkdtemp()
     plots = []
-    for shape in sorted({k[2] for k in table if k[0] == "threads"}):
+    for shape in sorted({k[2] for k in table if k[0] == "threads"}, key=shape_key):
         for engine, name in (("latfft", "latfft"), ("fftw_measure", "FFTW_MEASURE")):
             rows = []
             for t in THREAD_COUNTS:
