@@ -238,11 +238,14 @@ def write_threads_plot(table):
     data_dir = tempfile.mkdtemp()
     plots = []
     for shape in sorted({k[2] for k in table if k[0] == "threads"}, key=shape_key):
+        # Ours over our single thread in the same run; FFTW (which has no
+        # single-thread twin in each run) over its own run at t = 1.
         for engine, name in (("latfft", "latfft"), ("fftw_measure", "FFTW_MEASURE")):
             rows = []
             for t in THREAD_COUNTS:
                 mine = table.get(("threads", engine, shape, t))
-                one = table.get(("threads", engine, shape, 1))
+                one = (table.get(("threads", "latfft_1", shape, t)) if engine == "latfft"
+                       else table.get(("threads", engine, shape, 1)))
                 if mine and one:
                     rows.append((t, one[0] / mine[0]))
             if rows:
@@ -313,7 +316,9 @@ def write_markdown(table, engines, context, failed, real_table, extra):
              "against FFTW's before it is timed. Times are medians of 5 interleaved repetitions.",
              "`ours/FFTW_MEASURE` is latfft's default path over FFTW_MEASURE, from the same run",
              "(below 1: latfft is faster). GFlops = 5 N log2 N / t, N the total number of points.",
-             "`heap` is the number of heap requests latfft made during the timed loop.", ""]
+             "`heap` is the number of heap requests latfft made during the timed loop.",
+             "FFTW's plans come from the wisdom an earlier run saved (build/bench/fftw-wisdom),",
+             "planned with FFTW_MEASURE capped at 5 s per plan and FFTW_PATIENT at 120 s.", ""]
     lines += bounds_markdown(table)
     for kind, title, unit in (("fft1d", "One-dimensional, N points", "log2 N"),
                               ("fft2d", "Two-dimensional, N x N points", "N")):
@@ -337,8 +342,8 @@ def write_markdown(table, engines, context, failed, real_table, extra):
         for planner, name in (("fftw_measure", "FFTW_MEASURE"), ("fftw_patient", "FFTW_PATIENT")):
             plans = [f"{s}: {table[(kind, s)][planner][3]:.3g} s" for s in sizes
                      if planner in table[(kind, s)] and table[(kind, s)][planner][3]]
-            lines += ["", f"{name} planning time (not in the times above; FFTW_PATIENT's from",
-                      "saved wisdom when an earlier run planned it): " + ", ".join(plans)]
+            lines += ["", f"{name} planning time (not in the times above; from saved wisdom",
+                      "when an earlier run planned it): " + ", ".join(plans)]
         lines.append("")
     if real_table:
         lines += real_markdown(real_table)
