@@ -263,6 +263,10 @@ def write_threads_plot(table):
     subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
 
 
+FLOP_BOUND = 37.7  # nominal GFlops, derived in bounds_markdown
+MEMORY_BOUND = 82.4
+
+
 def bounds_markdown(table):
     """How far the engine is from the flop and memory bounds of one core."""
     def gflops(kind, size):
@@ -285,12 +289,12 @@ def bounds_markdown(table):
              "| size | latfft GFlops | of the flop bound | of the memory bound |", "|---|---|---|---|"]
     for kind, size, label, memory in (("fft1d", 10, "1D 1024", None),
                                       ("fft1d", 20, "1D 2^20 (in L3)", None),
-                                      ("fft1d", 22, "1D 2^22", 82.4),
-                                      ("fft2d", 2048, "2D 2048 x 2048", 82.4)):
+                                      ("fft1d", 22, "1D 2^22", MEMORY_BOUND),
+                                      ("fft2d", 2048, "2D 2048 x 2048", MEMORY_BOUND)):
         g = gflops(kind, size)
         if g is None:
             continue
-        lines.append(f"| {label} | {g:.1f} | {g / 37.7:.0%} | " +
+        lines.append(f"| {label} | {g:.1f} | {g / FLOP_BOUND:.0%} | " +
                      (f"{g / memory:.0%}" if memory else "-") + " |")
     lines.append("")
     return lines
@@ -390,6 +394,12 @@ def write_plot(table, engines, real_table):
         panels.append(("real", "1D real input, N values (GFlops = 2.5 N log2 N / t)"))
     for kind, title in panels:
         lines = [f"'{p}' using 1:2 with linespoints title '{e}'" for k, e, p in plots if k == kind]
+        if kind in ("fft1d", "fft2d"):
+            # The bounds of one core from bounds_markdown, in the same units.
+            lines.append(f"{FLOP_BOUND} with lines dashtype 2 lc rgb 'black' "
+                         "title 'flop bound, one core, no FMA'")
+            lines.append(f"(x >= 21 ? {MEMORY_BOUND} : 1/0) with lines dashtype 3 lc rgb 'black' "
+                         "title 'memory bound beyond the caches, one pass'")
         script += [f"set title '{title}'", "set xlabel 'log2 N'", "plot " + ", ".join(lines)]
     script.append("unset multiplot")
     subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
