@@ -108,20 +108,7 @@ void last_column_stage(double* const* a, int n1, int l, int p0, int p1, int j0, 
         return;
     }
     for (int j = j0; j < j1; ++j) {
-        double* r0 = a[j];
-        double* r1 = a[j + l];
-        int p = p0;
-        for (; p + 2 * V::W <= p1; p += 2 * V::W) {
-            Point<V> q0, q1;
-            V::load_packed(r0 + p, q0.r, q0.i);
-            V::load_packed(r1 + p, q1.r, q1.i);
-            radix2_butterfly(q0, q1);
-            V::store_packed(r0 + p, q0.r, q0.i);
-            V::store_packed(r1 + p, q1.r, q1.i);
-        }
-        for (; p < p1; p += 2) {
-            pair_at(r0 + p, r1 + p, Radix2{});
-        }
+        pairs_between<V>(a[j], a[j + l], p0, p1, Radix2{});
     }
 }
 

@@ -127,10 +127,6 @@ void stage_groups(double* a, int l, int g0, int g1, const double* table)
         for (int g = g0; g < g1; ++g) {
             group_with<VW, Negative>(a, l, g, 0, l, table);
         }
-    } else if (points >= VN::W) {
-        for (int g = g0; g < g1; ++g) {
-            group_with<VN, Negative>(a, l, g, 0, l, table);
-        }
     } else if (l == 2) {
         int g = g0;
         for (; g < g1 && g < 2; ++g) {
@@ -143,6 +139,7 @@ void stage_groups(double* a, int l, int g0, int g1, const double* table)
             group_with<VN, Negative>(a, l, g, 0, l, table);
         }
     } else {
+        // VN's vectors where the span holds them, else scalar code.
         for (int g = g0; g < g1; ++g) {
             group_with<VN, Negative>(a, l, g, 0, l, table);
         }
@@ -182,22 +179,22 @@ inline int last_span(int n)
     return l;
 }
 
+// `op` on the pairs of points x[j], y[j] for doubles j in [j0, j1), W at a
+// time while whole vectors remain, then in scalar code.
 template <class V, class Op>
-inline void pairs_packed(double* a, int l, int j0, int j1, Op op)
+inline void pairs_between(double* x, double* y, int j0, int j1, Op op)
 {
     int j = j0;
-    if (l >= 2 * V::W) {
-        for (; j + 2 * V::W <= j1; j += 2 * V::W) {
-            Point<V> p0, p1;
-            V::load_packed(a + j, p0.r, p0.i);
-            V::load_packed(a + j + l, p1.r, p1.i);
-            op(p0, p1);
-            V::store_packed(a + j, p0.r, p0.i);
-            V::store_packed(a + j + l, p1.r, p1.i);
-        }
+    for (; j + 2 * V::W <= j1; j += 2 * V::W) {
+        Point<V> p0, p1;
+        V::load_packed(x + j, p0.r, p0.i);
+        V::load_packed(y + j, p1.r, p1.i);
+        op(p0, p1);
+        V::store_packed(x + j, p0.r, p0.i);
+        V::store_packed(y + j, p1.r, p1.i);
     }
     for (; j < j1; j += 2) {
-        pair_at(a + j, a + j + l, op);
+        pair_at(x + j, y + j, op);
     }
 }
 
@@ -237,9 +234,9 @@ void last_stage_part(double* a, int n, int l, Conjugation last, int j0, int j1, 
             group_with<VN, Negative>(a, l, 0, j0, j1, table);
         }
     } else if (last == Conjugation::conjugate) {
-        pairs_packed<VW>(a, l, j0, j1, Radix2Conjugate{});
+        pairs_between<VW>(a, a + l, j0, j1, Radix2Conjugate{});
     } else {
-        pairs_packed<VW>(a, l, j0, j1, Radix2{});
+        pairs_between<VW>(a, a + l, j0, j1, Radix2{});
     }
 }
 
