@@ -13,8 +13,9 @@
 // the library needs [0, 2 pi). A NaN, an infinity or a larger |x| throws
 // std::invalid_argument. Safe to call from any number of threads.
 //
-// `quarter_pi` is the double nearest pi/4; the tables' angles are formed from
-// it in the orders their headers state.
+// `quarter_pi` (declared with CosSin in trig_detail.hpp) is the double
+// nearest pi/4; the tables' angles are formed from it in the orders their
+// headers state.
 #pragma once
 
 #include <stdexcept>
@@ -22,9 +23,6 @@
 #include "fft/trig_detail.hpp"
 
 namespace latfft {
-
-inline constexpr double quarter_pi = 0x1.921fb54442d18p-1;
-inline constexpr double max_trig_angle = 0x1p30;
 
 inline CosSin correctly_rounded_cos_sin(double angle)
 {

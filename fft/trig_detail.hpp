@@ -1,16 +1,21 @@
 // Internals of correctly_rounded_cos_sin (trig.hpp), declared for its tests
-// and for the freestanding builds that check it against other C libraries.
-// Nothing here throws or needs more of the C++ library than <cstdint>.
+// and for the freestanding build that checks it under another C library
+// (tests/trig_digest.cpp). Nothing here throws or needs more of the C++
+// library than <cstdint>.
 #pragma once
 
 #include <cstdint>
 
 namespace latfft {
 
+// Declared here, not in trig.hpp, so that a freestanding build can include
+// this header alone; trig.hpp describes them.
 struct CosSin {
     double cos;
     double sin;
 };
+inline constexpr double quarter_pi = 0x1.921fb54442d18p-1;
+inline constexpr double max_trig_angle = 0x1p30;
 
 namespace trig_detail {
 
