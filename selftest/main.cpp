@@ -3,8 +3,9 @@
 // build the library with their own compiler and flags: a build that passes
 // gives the same results as every other.
 //
-// Prints one line per path and a verdict; exits 0 when every available path
-// matches every case, 1 otherwise. Takes no arguments.
+// Prints the C library, whether the factors match the check values it
+// holds, one line per path and a verdict; exits 0 when the factors and every
+// available path match, 1 otherwise. Takes no arguments.
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "latfft/version.hpp"
 #include "selftest/golden.hpp"
+#include "selftest/trig_check.hpp"
 
 namespace {
 
@@ -41,11 +43,17 @@ int main()
     const auto cases = latfft::golden::parse_cases(latfft::golden::builtin_case_list());
     std::printf("latfft %s self-test: %zu golden cases on each code path\n", LATFFT_VERSION_STRING,
                 cases.size());
+    // The factors first: every case's bits rest on them.
+    std::printf("C library: %s\n", latfft::selftest::c_library().c_str());
+    int trig_total = 0;
+    const int trig_mismatches = latfft::selftest::trig_check_mismatches(trig_total);
+    std::printf("trig factors: %d of %d check values match\n", trig_total - trig_mismatches,
+                trig_total);
     if (cases.empty()) {
         std::printf("verdict: FAIL, no golden cases compiled in\n");
         return 1;
     }
-    int failed = 0;
+    int failed = trig_mismatches;
     int checked = 0;
     for (const FftPath path : latfft::fft_detail::all_paths) {
         if (!latfft::fft_detail::path_available(path)) {

@@ -22,6 +22,14 @@ TEST(SelfTestProgram, EveryAvailablePathPassesAndTheVerdictSaysSo)
     std::string line;
     std::getline(lines, line);
     EXPECT_NE(line.find("golden cases on each code path"), std::string::npos) << line;
+    ASSERT_TRUE(std::getline(lines, line));
+#if defined(__GLIBC__)
+    EXPECT_EQ(line.rfind("C library: glibc 2.", 0), 0U) << line;
+#else
+    EXPECT_EQ(line, "C library: unknown");
+#endif
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "trig factors: 33 of 33 check values match");
     int available = 0;
     for (const fft_detail::FftPath path : fft_detail::all_paths) {
         ASSERT_TRUE(std::getline(lines, line));
