@@ -347,7 +347,7 @@ Rounded round_fixed(const u64* v, int w)
     for (int lo = 13; lo < h && !decided; lo += 64) {
         const int count = h - lo < 64 ? h - lo : 64;
         const u64 chunk = bits_at(v, w + 1, lo, count);
-        const u64 all = count < 64 ? (u64{1} << count) - 1 : ~u64{0};
+        const u64 all = ~u64{0} >> (64 - count);  // count ones, 1 <= count <= 64
         decided = rounding_bit != 0 ? chunk != 0 : chunk != all;
     }
     mantissa += rounding_bit;
@@ -467,6 +467,35 @@ Reduced reduce_for_table(double x)
     return r;
 }
 
+// The same split for the quick estimate, by Cody and Waite's reduction for
+// |x| < 2^10 (n < 2^16.4): pi/256 = c1 + c2 + c3 with c1 and c2 of 36 bits,
+// so n c1 and n c2 are exact, |x| - n c1 is exact (both are multiples of
+// 2^-60 and the difference is below 2^-7), and the rest is one TwoSum and
+// one rounded product. The rest t is then within 2^-119 + 2^-106 |t| of the
+// exact one (c3's product 2^-120.6, pi/256's truncation 2^-137.5 n), and
+// |t| <= (pi/512)(1 + 2^-35) (n from a rounded product). Larger arguments
+// take the integer reduction.
+Reduced reduce_quickly(double x)
+{
+    const bool negative = x < 0;
+    const double a = negative ? -x : x;
+    if (!(a < 0x1p10)) {
+        return reduce_for_table(x);
+    }
+    constexpr double c1 = 0x1.921fb54440000p-7;
+    constexpr double c2 = 0x1.68c234c4c0000p-46;
+    constexpr double c3 = 0x1.98a2e03707345p-84;
+    const auto n = static_cast<unsigned>(a * 0x1.45f306dc9c883p+6 + 0.5);  // 256/pi
+    const double nd = static_cast<double>(n);
+    const DD s = two_sum(a - nd * c1, -(nd * c2));
+    Reduced r{two_sum(s.hi, s.lo - nd * c3), static_cast<int>(n & 127U), n >> 7, negative};
+    if (r.j >= 64) {
+        r.j -= 128;
+        r.quadrant += 1;
+    }
+    return r;
+}
+
 // The table entry: (cos a, cos a low part, sin a, sin a low part).
 struct Entry {
     DD c;
@@ -500,8 +529,8 @@ DoubleDoubleCosSin finish(DD c, DD s, const Reduced& r, double relative, double 
 // 2^-15.6 (|Sa| + |t|), in doubles: 6u of it. |sin(a + t)| >= 0.3 (|Sa| +
 // |t|) when j != 0, so the value is within 2^-63.3 relative; the cosine
 // likewise (its terms add to at most 1.5 times it). The bound used is
-// 2^-61 relative plus 2^-180 (the reduction), so about one value in 180
-// goes on to the double-double estimate.
+// 2^-61 relative plus 2^-110 (either reduction's absolute error), so about
+// one value in 180 goes on to the double-double estimate.
 DoubleDoubleCosSin quick_estimate(const Reduced& r)
 {
     const double th = r.t.hi;
@@ -525,7 +554,7 @@ DoubleDoubleCosSin quick_estimate(const Reduced& r)
         c = fast_two_sum(c0.hi, ((((c0.lo - pc.lo) + a.c.lo) - a.s.hi * s_l) - a.s.lo * th) +
                                     a.c.hi * c_t);
     }
-    return finish(c, s, r, 0x1p-61, 0x1p-180);
+    return finish(c, s, r, 0x1p-61, 0x1p-110);
 }
 
 // The double-double estimate: the same formulas with every leading term in
@@ -565,8 +594,8 @@ DoubleDoubleCosSin double_double_estimate(const Reduced& r)
 
 DoubleDoubleCosSin estimate_cos_sin(double x, int stage) noexcept
 {
-    const Reduced r = reduce_for_table(x);
-    return stage == 0 ? quick_estimate(r) : double_double_estimate(r);
+    return stage == 0 ? quick_estimate(reduce_quickly(x))
+                      : double_double_estimate(reduce_for_table(x));
 }
 
 FixedPointCosSin fixed_point_cos_sin(double x, int limbs) noexcept
@@ -654,12 +683,10 @@ Traced cos_sin_traced(double x, int extra_bits) noexcept
         return {{1.0, x}, 0, 0};
     }
     const double widen = power_of_two(extra_bits);
-    const Reduced r = reduce_for_table(x);
     Traced t{{0.0, 0.0}, 0, 0};
     bool cos_done = false;
     bool sin_done = false;
-    for (int stage = 0; stage < 2 && !(cos_done && sin_done); ++stage) {
-        const DoubleDoubleCosSin e = stage == 0 ? quick_estimate(r) : double_double_estimate(r);
+    const auto take = [&](const DoubleDoubleCosSin& e, int stage) {
         if (!cos_done && rounds_to_hi(e.cos_hi, e.cos_lo, e.cos_bound * widen)) {
             t.value.cos = e.cos_hi;
             t.cos_stage = stage;
@@ -670,6 +697,10 @@ Traced cos_sin_traced(double x, int extra_bits) noexcept
             t.sin_stage = stage;
             sin_done = true;
         }
+    };
+    take(quick_estimate(reduce_quickly(x)), 0);
+    if (!(cos_done && sin_done)) {
+        take(double_double_estimate(reduce_for_table(x)), 1);
     }
     for (int w = 3; !(cos_done && sin_done); w = w * 2 < max_limbs ? w * 2 : max_limbs) {
         const FixedPointCosSin slow = fixed_point_cos_sin(x, w);
