@@ -5,13 +5,14 @@
 // product and sum is its own rounded operation. Lengths that are not powers
 // of two go through the complex layer's any-length transform instead.
 #include "fft/real_fft.hpp"
-#include "fft/trig.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "fft/trig.hpp"
 
 namespace latfft {
 

@@ -1,7 +1,7 @@
 // correctly_rounded_cos_sin (trig.hpp): Ziv's strategy in three stages.
 //
-// Every stage reduces the argument the same way, in integers: |x| = M 2^E
-// (M an integer below 2^53) times the bits of 2/pi gives y = |x| 2/pi as a
+// The later stages reduce the argument in integers: |x| = M 2^E (M an
+// integer below 2^53) times the bits of 2/pi gives y = |x| 2/pi as a
 // fixed-point number, exact but for the truncation of 2/pi far below the
 // bits used (Payne and Hanek's reduction; for |x| < 2^30 every bit of 2/pi
 // matters, so the constant is held from its first bit on). The quadrant is
@@ -11,7 +11,8 @@
 //
 // 1. Quick estimate. y*128 rounded to the nearest integer picks a table
 //    entry a = j pi/256 (|j| <= 64, cos a and sin a held in double-double);
-//    the rest t (|t| <= pi/512) becomes a double-double. Then
+//    the rest t (|t| <= pi/512) becomes a double-double, by Cody and
+//    Waite's reduction below 2^10 (the integer one above). Then
 //      cos(a + t) = cos a + (cos a (cos t - 1) - sin a sin t)
 //      sin(a + t) = sin a + (sin a (cos t - 1) + cos a sin t)
 //    with short Taylor polynomials for cos t - 1 and sin t, in doubles
@@ -225,7 +226,8 @@ void divide_small(u64* a, int limbs, u64 d)
     }
 }
 
-// The reduction shared by both stages: for a positive normal |x| = m 2^e
+// The integer reduction of the double-double and fixed-point stages (and of
+// the quick estimate above 2^10): for a positive normal |x| = m 2^e
 // with 2^-27 <= |x| < 2^30, y[0 .. frac_limbs] = floor(|x| 2/pi
 // 2^(64 frac_limbs)): frac_limbs limbs of fraction and one of integer part.
 // The true value lies in [y, y + 1 + 2^-160) units of the last place:
@@ -272,7 +274,8 @@ struct DD {
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
-[[gnu::always_inline]] inline DD fast_two_sum(double a, double b)  // |a| >= |b| or a == 0
+// For |a| >= |b| (or a == 0).
+[[gnu::always_inline]] inline DD fast_two_sum(double a, double b)
 {
     const double s = a + b;
     return {s, b - (s - a)};
@@ -291,8 +294,8 @@ struct DD {
     return {p, (((ah * bh - p) + ah * bl) + al * bh) + al * bl};
 }
 
-[[gnu::always_inline]] inline DD add(DD x,
-                                     DD y)  // AccurateDWPlusDW: relative error <= 3u^2 + 13u^3
+// AccurateDWPlusDW: relative error <= 3u^2 + 13u^3.
+[[gnu::always_inline]] inline DD add(DD x, DD y)
 {
     const DD s = two_sum(x.hi, y.hi);
     const DD t = two_sum(x.lo, y.lo);
@@ -300,7 +303,8 @@ struct DD {
     return fast_two_sum(v.hi, t.lo + v.lo);
 }
 
-[[gnu::always_inline]] inline DD mul(DD x, DD y)  // DWTimesDW1: relative error <= 7u^2
+// DWTimesDW1: relative error <= 7u^2.
+[[gnu::always_inline]] inline DD mul(DD x, DD y)
 {
     const DD c = two_product(x.hi, y.hi);
     const double cl2 = x.hi * y.lo + x.lo * y.hi;
@@ -400,11 +404,7 @@ Split split(double x)
 
 constexpr double tiny = 0x1p-27;
 
-}  // namespace
-
-namespace {
-
-// What both estimates start from: |x| = (quadrant + (j + d)/128) pi/2 with
+// What the estimates start from: |x| = (quadrant + (j + d)/128) pi/2 with
 // the table entry a = j pi/256 (-64 <= j < 64) and the rest t = d pi/256
 // (|t| <= pi/512) as a double-double: within |t| 2^-102 + 2^-191 of the
 // exact rest (the fixed point's 2^-185 of d, the conversion's 2^-105, the
