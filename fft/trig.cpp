@@ -485,8 +485,11 @@ Reduced reduce_quickly(double x)
     constexpr double c1 = 0x1.921fb54440000p-7;
     constexpr double c2 = 0x1.68c234c4c0000p-46;
     constexpr double c3 = 0x1.98a2e03707345p-84;
-    const auto n = static_cast<unsigned>(a * 0x1.45f306dc9c883p+6 + 0.5);  // 256/pi
-    const double nd = static_cast<double>(n);
+    // n = a 256/pi rounded to an integer (below 2^17): adding 1.5 2^52
+    // leaves it in the low bits of the sum's significand.
+    const double shifted = a * 0x1.45f306dc9c883p+6 + 0x1.8p52;
+    const auto n = static_cast<unsigned>(std::bit_cast<u64>(shifted) & 0x3FFFFU);
+    const double nd = shifted - 0x1.8p52;
     const DD s = two_sum(a - nd * c1, -(nd * c2));
     Reduced r{two_sum(s.hi, s.lo - nd * c3), static_cast<int>(n & 127U), n >> 7, negative};
     if (r.j >= 64) {
