@@ -130,13 +130,13 @@ TEST(TrigFactors, EveryChirpAngleOfSmallLengths)
 
 // --- Hard arguments ------------------------------------------------------------
 
-TEST(TrigHardArguments, NearMultiplesOfHalfPi)
+// The doubles around k pi/2 for small k and for k up to near 2^30 / (pi/2),
+// both signs: the reduced angle loses up to about 60 leading bits to
+// cancellation.
+std::vector<double> near_multiples_of_half_pi()
 {
-    // The doubles around k pi/2 for small k and for k up to near 2^30: the
-    // reduced angle loses up to about 60 leading bits to cancellation.
     mpfr_t v;
     mpfr_init2(v, 300);
-    CosSinChecker checker;
     std::vector<std::uint64_t> ks;
     for (std::uint64_t k = 1; k <= 200; ++k) {
         ks.push_back(k);
@@ -144,6 +144,7 @@ TEST(TrigHardArguments, NearMultiplesOfHalfPi)
     for (std::uint64_t k = 256; k < (std::uint64_t{1} << 29); k = k * 3 + 1) {
         ks.push_back(k);
     }
+    std::vector<double> xs;
     for (const std::uint64_t k : ks) {
         mpfr_const_pi(v, MPFR_RNDN);
         mpfr_mul_ui(v, v, static_cast<unsigned long>(k), MPFR_RNDN);
@@ -156,11 +157,20 @@ TEST(TrigHardArguments, NearMultiplesOfHalfPi)
             x = std::nextafter(x, 0.0);
         }
         for (int i = 0; i < 17; ++i, x = std::nextafter(x, 1e300)) {
-            checker.check(x);
-            checker.check(-x);
+            xs.push_back(x);
+            xs.push_back(-x);
         }
     }
     mpfr_clear(v);
+    return xs;
+}
+
+TEST(TrigHardArguments, NearMultiplesOfHalfPi)
+{
+    CosSinChecker checker;
+    for (const double x : near_multiples_of_half_pi()) {
+        checker.check(x);
+    }
     EXPECT_GT(checker.count(), 7000);
 }
 
@@ -217,7 +227,10 @@ TEST(TrigStages, EstimatesStayWithinTheirStatedBounds)
 {
     Mpfr mpfr;
     int failures = 0;
-    for (const double x : spread_arguments(20000, 11)) {
+    std::vector<double> xs = spread_arguments(20000, 11);
+    const std::vector<double> near = near_multiples_of_half_pi();
+    xs.insert(xs.end(), near.begin(), near.end());
+    for (const double x : xs) {
         if (x > -0x1p-27 && x < 0x1p-27) {
             continue;
         }
