@@ -32,8 +32,8 @@ public:
     Mpfr(const Mpfr&) = delete;
     Mpfr& operator=(const Mpfr&) = delete;
 
-    // Every double here is normal or zero, and so is every result: MPFR's
-    // 53-bit rounding is the double's.
+    // MPFR's 53-bit rounding is the double's for normal results; the only
+    // subnormal ones, sines of subnormal arguments, round to the argument.
     CosSin rounded(double x)
     {
         mpfr_set_d(x_, x, MPFR_RNDN);

@@ -27,7 +27,7 @@ std::vector<double> spread_arguments(int count, std::uint64_t seed)
     for (int i = 0; i < count; ++i) {
         const double mantissa = 1.5 + 0.5 * g.next();                         // [1, 2)
         const int exponent = static_cast<int>((g.next() + 1.0) * 30.0) - 30;  // -30 .. 29
-        double v =
+        const double v =
             mantissa * std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
         x.push_back(i % 2 == 0 ? v : -v);
     }
