@@ -46,10 +46,9 @@ struct KindName {
     Transform transform;
 };
 constexpr KindName kind_names[] = {
-    {"1d", Transform::complex_fft},     {"2d", Transform::complex_fft_2d},
-    {"fft", Transform::fft},            {"fft_2d", Transform::fft_2d},
-    {"rfft", Transform::rfft},          {"irfft", Transform::irfft},
-    {"rfft_2d", Transform::rfft_2d},    {"irfft_2d", Transform::irfft_2d},
+    {"1d", Transform::complex_fft},  {"2d", Transform::complex_fft_2d}, {"fft", Transform::fft},
+    {"fft_2d", Transform::fft_2d},   {"rfft", Transform::rfft},         {"irfft", Transform::irfft},
+    {"rfft_2d", Transform::rfft_2d}, {"irfft_2d", Transform::irfft_2d},
 };
 
 bool is_real_input_kind(Transform t)
@@ -204,7 +203,8 @@ CaseResult run_in_workspace(const GoldenCase& c, int threads)
     case Transform::irfft:
     case Transform::irfft_2d: {
         r.output.resize(rows * n);
-        c.two_d ? irfft_2d(points_of(in), rows, n, r.output, ws) : irfft(points_of(in), r.output, ws);
+        c.two_d ? irfft_2d(points_of(in), rows, n, r.output, ws)
+                : irfft(points_of(in), r.output, ws);
         break;
     }
     }

@@ -38,9 +38,8 @@ std::vector<std::string> case_titles()
     int seed = 1900;
     const auto next = [&] { return std::to_string(++seed); };
 
-    const int real_lengths[] = {1,   2,   3,   4,    5,    6,    7,    8,   9,
-                                12,  15,  16,  17,   32,   64,   100,  128, 243,
-                                256, 1000, 1024, 1080, 2048, 4096, 4099};
+    const int real_lengths[] = {1,  2,  3,   4,   5,   6,   7,    8,    9,    12,   15,   16,  17,
+                                32, 64, 100, 128, 243, 256, 1000, 1024, 1080, 2048, 4096, 4099};
     for (const char* kind : {"rfft", "irfft"}) {
         for (const int n : real_lengths) {
             add(std::string(kind) + " " + std::to_string(n) + " " + next() + " fresh rand");
@@ -49,24 +48,23 @@ std::vector<std::string> case_titles()
             add(std::string(kind) + " " + std::to_string(n) + " " + next() + " fresh zr");
         }
     }
-    const int real_shapes[][2] = {{1, 1},   {1, 2},  {2, 1},   {1, 64},  {64, 1},  {2, 2},
-                                  {2, 8},   {4, 2},  {4, 4},   {8, 4},   {4, 16},  {16, 16},
-                                  {64, 32}, {32, 64}, {128, 8}, {8, 256}, {2, 1024}, {3, 5},
-                                  {5, 3},   {4, 6},  {6, 4},   {5, 8},   {8, 9},   {6, 10},
-                                  {10, 6},  {12, 10}, {1, 7},   {7, 1},   {16, 15}, {3, 4},
-                                  {9, 1},   {1, 12}, {30, 25}, {2, 3}};
+    const int real_shapes[][2] = {
+        {1, 1}, {1, 2},   {2, 1},   {1, 64},  {64, 1},  {2, 2},   {2, 8},   {4, 2},    {4, 4},
+        {8, 4}, {4, 16},  {16, 16}, {64, 32}, {32, 64}, {128, 8}, {8, 256}, {2, 1024}, {3, 5},
+        {5, 3}, {4, 6},   {6, 4},   {5, 8},   {8, 9},   {6, 10},  {10, 6},  {12, 10},  {1, 7},
+        {7, 1}, {16, 15}, {3, 4},   {9, 1},   {1, 12},  {30, 25}, {2, 3}};
     for (const char* kind : {"rfft_2d", "irfft_2d"}) {
         for (const auto& s : real_shapes) {
             add(std::string(kind) + " " + std::to_string(s[0]) + " " + std::to_string(s[1]) + " " +
                 next() + " fresh rand");
         }
         for (const auto& s : {std::pair{8, 8}, std::pair{64, 32}, std::pair{6, 10}}) {
-            add(std::string(kind) + " " + std::to_string(s.first) + " " +
-                std::to_string(s.second) + " " + next() + " fresh zr");
+            add(std::string(kind) + " " + std::to_string(s.first) + " " + std::to_string(s.second) +
+                " " + next() + " fresh zr");
         }
     }
-    const int lengths[] = {1,   3,   5,   6,   7,    9,    11,   12,   13,  15,
-                           16,  100, 127, 243, 625, 1000, 1080, 4095, 4099};
+    const int lengths[] = {1,  3,   5,   6,   7,   9,    11,   12,   13,  15,
+                           16, 100, 127, 243, 625, 1000, 1080, 4095, 4099};
     for (const int n : lengths) {
         for (const char* dir : {"-1", "1"}) {
             add("fft " + std::to_string(n) + " " + dir + " " + next() + " fresh rand");
@@ -77,9 +75,9 @@ std::vector<std::string> case_titles()
             add("fft " + std::to_string(n) + " " + dir + " " + next() + " fresh zr");
         }
     }
-    const int shapes[][2] = {{6, 10}, {10, 6}, {3, 5},   {5, 3},   {1, 7},  {7, 1},
-                             {4, 6},  {6, 4},  {12, 10}, {9, 16},  {16, 9}, {13, 17},
-                             {30, 25}, {2, 3}, {3, 2},   {8, 8},   {1, 1}};
+    const int shapes[][2] = {{6, 10},  {10, 6}, {3, 5},   {5, 3},  {1, 7},  {7, 1},
+                             {4, 6},   {6, 4},  {12, 10}, {9, 16}, {16, 9}, {13, 17},
+                             {30, 25}, {2, 3},  {3, 2},   {8, 8},  {1, 1}};
     for (const auto& s : shapes) {
         for (const char* dir : {"-1", "1"}) {
             add("fft_2d " + std::to_string(s[0]) + " " + std::to_string(s[1]) + " " + dir + " " +

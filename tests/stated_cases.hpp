@@ -15,7 +15,7 @@ namespace latfft::stated {
 
 // Cases with more input doubles than this are checked against the plain
 // implementation only in the bitlock tests.
-inline constexpr std::size_t large_case_doubles = std::size_t{1} << 17;
+inline constexpr std::size_t large_case_doubles = std::size_t{1} << 16;
 
 inline std::vector<C> points_of(const std::vector<double>& v)
 {

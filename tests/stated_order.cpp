@@ -18,10 +18,7 @@ namespace {
 // One 53-bit MPFR number per role, kept for the thread's lifetime.
 struct Mpfr {
     mpfr_t x, c, s;
-    Mpfr()
-    {
-        mpfr_inits2(53, x, c, s, static_cast<mpfr_ptr>(nullptr));
-    }
+    Mpfr() { mpfr_inits2(53, x, c, s, static_cast<mpfr_ptr>(nullptr)); }
     ~Mpfr() { mpfr_clears(x, c, s, static_cast<mpfr_ptr>(nullptr)); }
     Mpfr(const Mpfr&) = delete;
     Mpfr& operator=(const Mpfr&) = delete;
@@ -395,7 +392,8 @@ void StatedOrder::bluestein(std::vector<C>& x, int direction)
 {
     const std::size_t n = x.size();
     const Chirp& t = chirp(n);
-    const bool backward = direction >= 0;  // the conjugate of the forward transform of the conjugate
+    const bool backward =
+        direction >= 0;  // the conjugate of the forward transform of the conjugate
     std::vector<C> a(t.m, C(0.0, 0.0));
     for (std::size_t j = 0; j < n; ++j) {
         a[j] = times(backward ? conjugate(x[j]) : x[j], t.c[j]);
@@ -498,8 +496,7 @@ C inverse_point(C a, C b, double c, double s)
 // The forward split of the rows x cols/2 transformed points zd (rows of
 // cols doubles) into rows x (cols/2 + 1) points, rows paired as stated (a
 // row that is its own partner, as the one row of a 1D transform, as in 1D).
-std::vector<C> StatedOrder::split(const std::vector<double>& zd, std::size_t rows,
-                                  std::size_t cols)
+std::vector<C> StatedOrder::split(const std::vector<double>& zd, std::size_t rows, std::size_t cols)
 {
     const std::size_t m = cols / 2, h = m + 1;
     std::vector<C> out(rows * h);
