@@ -158,7 +158,7 @@ int write_section()
             }
         }
     }
-    return 0;
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
 int check_file(const char* path, bool c_library_trig)
