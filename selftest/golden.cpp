@@ -44,11 +44,13 @@ namespace {
 struct KindName {
     const char* name;
     Transform transform;
+    bool two_d;
 };
 constexpr KindName kind_names[] = {
-    {"1d", Transform::complex_fft},  {"2d", Transform::complex_fft_2d}, {"fft", Transform::fft},
-    {"fft_2d", Transform::fft_2d},   {"rfft", Transform::rfft},         {"irfft", Transform::irfft},
-    {"rfft_2d", Transform::rfft_2d}, {"irfft_2d", Transform::irfft_2d},
+    {"1d", Transform::complex_fft, false}, {"2d", Transform::complex_fft_2d, true},
+    {"fft", Transform::fft, false},        {"fft_2d", Transform::fft_2d, true},
+    {"rfft", Transform::rfft, false},      {"irfft", Transform::irfft, false},
+    {"rfft_2d", Transform::rfft_2d, true}, {"irfft_2d", Transform::irfft_2d, true},
 };
 
 bool is_real_input_kind(Transform t)
@@ -102,7 +104,7 @@ std::vector<GoldenCase> parse_cases(std::string_view text)
             for (const KindName& k : kind_names) {
                 if (dim == k.name) {
                     c.transform = k.transform;
-                    c.two_d = dim.find('2') != std::string::npos;
+                    c.two_d = k.two_d;
                     in_case = read_case(s, c);
                 }
             }

@@ -1,9 +1,8 @@
 // latfft-selftest: runs the golden cases of every transform (the raw
 // engine's, fft and fft_2d at other lengths, and the real-input ones) on
 // every code path this CPU supports and says whether each gives the expected
-// bits. For people who
-// build the library with their own compiler and flags: a build that passes
-// gives the same results as every other.
+// bits. For people who build the library with their own compiler and flags:
+// a build that passes gives the same results as every other.
 //
 // Prints one line per path and a verdict; exits 0 when every available path
 // matches every case, 1 otherwise. Takes no arguments.
