@@ -59,8 +59,9 @@ C times(C a, C b)
 C conjugate(C a) { return {a.real(), -a.imag()}; }
 
 // Twiddle factors of one group g >= 2 of a radix-4 stage, from the stored
-// (bit-reversed) table t: w1 = T[g]; w2 = T[g/2] for even g, i*T[(g-1)/2]
-// for odd g; w3 = w1 - 2*Im(w2)*w1i ... as stated.
+// (bit-reversed) table t, T[q] being the doubles 2q and 2q+1: w1 = T[g];
+// w2 = T[g/2] for even g and i*T[(g-1)/2] for odd g; w3 = w1^3 formed as
+// 2i*Im(w2)*w1 + conj(w1).
 struct Twiddles {
     double w1r = 0, w1i = 0, w2r = 0, w2i = 0, w3r = 0, w3i = 0;
 };
