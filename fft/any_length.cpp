@@ -4,10 +4,10 @@
 // order is the one workspace.hpp states; every product and sum is its own
 // rounded operation.
 #include <algorithm>
-#include <cmath>
 #include <complex>
 #include <cstdint>
 
+#include "fft/trig.hpp"
 #include "fft/workspace.hpp"
 
 namespace latfft {
@@ -42,14 +42,6 @@ struct AnyLengthAccess {
 
 namespace {
 
-// A value the compiler cannot see through, so that atan, cos and sin are
-// evaluated by the platform's maths library at run time, as the engine's are.
-double opaque(double x)
-{
-    volatile double v = x;
-    return v;
-}
-
 C times(C a, C b)
 {
     const double ar = a.real(), ai = a.imag(), br = b.real(), bi = b.imag();
@@ -74,12 +66,12 @@ void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
     t.n = n;
     t.m = convolution_length(n);
     t.chirp.resize(n);
-    const double step = 4.0 * std::atan(opaque(1.0)) / static_cast<double>(n);
+    const double step = 4.0 * quarter_pi / static_cast<double>(n);
     const std::uint64_t period = 2 * static_cast<std::uint64_t>(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint64_t u = (static_cast<std::uint64_t>(k) * k) % period;
-        const double angle = opaque(static_cast<double>(u) * step);
-        t.chirp[k] = {std::cos(angle), -std::sin(angle)};
+        const CosSin f = correctly_rounded_cos_sin(static_cast<double>(u) * step);
+        t.chirp[k] = {f.cos, -f.sin};
     }
     t.kernel.assign(t.m, C(0.0, 0.0));
     t.kernel[0] = conjugate(t.chirp[0]);

@@ -15,6 +15,11 @@
 // both. Nothing is scaled: +1 followed by -1 returns N (or n1 * n2/2) times
 // the input. direction = -1 is FFTW's FFTW_FORWARD.
 //
+// Factors. The twiddle table of nt doubles holds cos and sin of j * delta,
+// delta = p / (nt/2) with p the double nearest pi/4, for the even j up to
+// nt/2, each correctly rounded (fft/trig.hpp): the table, and so every
+// result, has the same bits whatever the C library or the CPU.
+//
 // Work arrays. The caller owns two work arrays and passes the same pair to
 // every call that shares them:
 //   int_work       int_work[0] is the size, in doubles, of the twiddle table

@@ -4,24 +4,14 @@
 // offset table (about sqrt(n/2) entries) with offsets[k] = l * rev(k) and visit
 // each pair of indices j < k of that table once, which covers every pair of
 // points that trade places.
-#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "fft/fft_detail.hpp"
+#include "fft/trig.hpp"
 
 namespace latfft::fft_detail {
 namespace {
-
-// A value the compiler cannot see through, so that atan, cos and sin are
-// evaluated by the platform's maths library at run time. Folding them at
-// compile time would use a correctly rounded library, whose results differ
-// from the run-time ones in the last bit for some angles.
-double opaque(double x)
-{
-    volatile double v = x;
-    return v;
-}
 
 void swap_points(double* a, int p, int q)
 {
@@ -190,18 +180,20 @@ void make_twiddles(int nt, int* int_work, double* twiddle_table)
     }
     double* w = twiddle_table;
     const int h = nt >> 1;
-    const double delta = std::atan(opaque(1.0)) / h;
+    // Every factor is the correctly rounded cosine or sine of its angle
+    // j * delta (trig.hpp): the same bits whatever the C library or CPU.
+    const double delta = quarter_pi / h;
     w[0] = 1.0;
     w[1] = 0.0;
     // Both parts of the 45-degree entry come from one cosine.
-    w[h] = std::cos(opaque(h * delta));
+    w[h] = correctly_rounded_cos_sin(h * delta).cos;
     w[h + 1] = w[h];
     // Each cosine and sine fills the entry of angle j*delta and, as
     // (sine, cosine), its mirror image about 45 degrees.
     for (int j = 2; j <= h - 2; j += 2) {
-        const double angle = opaque(j * delta);
-        const double x = std::cos(angle);
-        const double y = std::sin(angle);
+        const CosSin f = correctly_rounded_cos_sin(j * delta);
+        const double x = f.cos;
+        const double y = f.sin;
         w[j] = x;
         w[j + 1] = y;
         w[nt - j] = y;

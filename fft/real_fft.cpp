@@ -5,9 +5,9 @@
 // product and sum is its own rounded operation. Lengths that are not powers
 // of two go through the complex layer's any-length transform instead.
 #include "fft/real_fft.hpp"
+#include "fft/trig.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -65,14 +65,6 @@ struct RealFftAccess {
 
 namespace {
 
-// A value the compiler cannot see through, so that atan, cos and sin are
-// evaluated by the platform's maths library at run time, as the engine's are.
-double opaque(double x)
-{
-    volatile double v = x;
-    return v;
-}
-
 constexpr std::size_t max_real_length = std::size_t{1} << 30;
 constexpr std::size_t max_points = std::size_t{1} << 29;
 
@@ -82,17 +74,17 @@ void build_split_table(std::vector<double>& t, std::size_t n)
     const std::size_t quarter = n / 4;
     const std::size_t eighth = n / 8;
     t.assign(2 * (quarter + 1), 0.0);
-    const double step = 8.0 * std::atan(opaque(1.0)) / static_cast<double>(n);
+    const double step = 8.0 * quarter_pi / static_cast<double>(n);
     t[0] = 1.0;
     t[1] = 0.0;
     for (std::size_t k = 1; k < eighth; ++k) {
-        const double angle = opaque(static_cast<double>(k) * step);
-        t[2 * k] = std::cos(angle);
-        t[2 * k + 1] = std::sin(angle);
+        const CosSin f = correctly_rounded_cos_sin(static_cast<double>(k) * step);
+        t[2 * k] = f.cos;
+        t[2 * k + 1] = f.sin;
     }
     if (eighth > 0) {
         // Both parts of the 45-degree entry come from one cosine.
-        t[2 * eighth] = std::cos(opaque(static_cast<double>(eighth) * step));
+        t[2 * eighth] = correctly_rounded_cos_sin(static_cast<double>(eighth) * step).cos;
         t[2 * eighth + 1] = t[2 * eighth];
     }
     for (std::size_t k = std::max<std::size_t>(eighth + 1, 1); k <= quarter; ++k) {

@@ -27,9 +27,9 @@
 //
 // Operation order (the bits are the library's, on every path and build). With
 // M = N/2, z[j] = (x[2j], x[2j+1]) and W^k = exp(-2 pi i k/N) = (c_k, -s_k):
-//   Table. c_k = cos(k * step), s_k = sin(k * step) for k <= N/8, with
-//     step = 8 * atan(1) / N and both parts of the k = N/8 entry from the
-//     cosine; for N/8 < k <= N/4, (c_k, s_k) = (s_{N/4-k}, c_{N/4-k}).
+//   Table. c_k = cos(k * step), s_k = sin(k * step) for k <= N/8, each
+//     correctly rounded (trig.hpp), with step = 8 * p / N, p the double
+//     nearest pi/4, and both parts of the k = N/8 entry from the cosine; for N/8 < k <= N/4, (c_k, s_k) = (s_{N/4-k}, c_{N/4-k}).
 //     W^(M-k) is -conj(W^k) exactly: (c_{M-k}, s_{M-k}) = (-c_k, s_k).
 //   rfft. Z = complex_fft of the M points z with direction -1. Then
 //     X[0] = (Z0.re + Z0.im, 0) and X[M] = (Z0.re - Z0.im, 0), and for each

@@ -18,8 +18,9 @@
 // transform over the engine, in this order (the bits are the library's, on
 // every path and build). With M the least power of two >= 2N - 1 and every
 // complex product formed as (ar*br - ai*bi, ar*bi + ai*br):
-//   chirp   c[k] = (cos t, -sin t), t = u * (4 atan(1) / N), u = k^2 mod 2N
-//           (an exact integer), for k < N;
+//   chirp   c[k] = (cos t, -sin t), t = u * (4 p / N), u = k^2 mod 2N
+//           (an exact integer), for k < N, with p the double nearest pi/4
+//           and cos t, sin t correctly rounded (trig.hpp);
 //   kernel  b[j] = conj c[j] for j < N, b[M-j] = conj c[j] for 0 < j < N,
 //           0 elsewhere; K = complex_fft of b (M points, direction -1), each
 //           part times 1/M (exact);

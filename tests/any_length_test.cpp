@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fft/real_fft.hpp"
+#include "fft/trig.hpp"
 #include "fft/workspace.hpp"
 #include "fft_paths.hpp"
 #include "real_fft_support.hpp"
@@ -46,13 +47,14 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
     while (m < 2 * n - 1) {
         m *= 2;
     }
-    volatile double one = 1.0;
-    const double step = 4.0 * std::atan(one) / static_cast<double>(n);
+    // The factors themselves are checked against MPFR in trig_test.cpp.
+    const double step = 4.0 * quarter_pi / static_cast<double>(n);
     std::vector<C> c(n);
     for (std::size_t k = 0; k < n; ++k) {
-        volatile double angle =
+        const double angle =
             static_cast<double>((static_cast<std::uint64_t>(k) * k) % (2 * n)) * step;
-        c[k] = {std::cos(angle), -std::sin(angle)};
+        const CosSin f = correctly_rounded_cos_sin(angle);
+        c[k] = {f.cos, -f.sin};
     }
     std::vector<C> b(m, C(0.0, 0.0));
     for (std::size_t j = 0; j < n; ++j) {

@@ -7,6 +7,7 @@
 
 #include "fft/fft.hpp"
 #include "fft/fft_detail.hpp"
+#include "fft/trig.hpp"
 #include "support.hpp"
 
 namespace latfft::test {
@@ -88,8 +89,10 @@ TEST(MakeTwiddles, FourAndEightHoldTheListedEntries)
     const double c = w[4];
     const double s = w[5];
     EXPECT_TRUE(same_bits(w, {1.0, 0.0, c45, c45, c, s, s, c}));
-    EXPECT_NEAR(c, std::cos(M_PI / 8), 1e-16);
-    EXPECT_NEAR(s, std::sin(M_PI / 8), 1e-16);
+    // The 22.5-degree entry is the factor of angle 2 * (p/4), p the double
+    // nearest pi/4 (trig_test.cpp checks the factors against MPFR).
+    const CosSin f = correctly_rounded_cos_sin(2 * (quarter_pi / 4));
+    EXPECT_TRUE(same_bits({c, s}, {f.cos, f.sin}));
 }
 
 TEST(MakeTwiddles, SixteenIsInBitReversedOrderWithMirroredEntries)
@@ -97,12 +100,19 @@ TEST(MakeTwiddles, SixteenIsInBitReversedOrderWithMirroredEntries)
     std::vector<int> iw(4, -7);
     std::vector<double> w(16, -7.0);
     make_twiddles(16, iw.data(), w.data());
-    // Stored order: angles (degrees) 0, 45, 22.5, 67.5, 11.25, 56.25, 33.75, 78.75.
-    const double degrees[] = {0, 45, 22.5, 67.5, 11.25, 56.25, 33.75, 78.75};
+    // Stored order: angles (degrees) 0, 45, 22.5, 67.5, 11.25, 56.25, 33.75,
+    // 78.75, that is j * delta, delta = p/8 (p the double nearest pi/4), for
+    // these j; entries above 45 degrees are (sine, cosine) of 16 - j.
+    const int js[] = {0, 8, 4, 12, 2, 10, 6, 14};
+    const double delta = quarter_pi / 8;
     for (int q = 0; q < 8; ++q) {
-        const long double angle = degrees[q] * 3.14159265358979323846264338327950288L / 180;
-        EXPECT_NEAR(w[2 * q], static_cast<double>(std::cos(angle)), 2e-16) << "entry " << q;
-        EXPECT_NEAR(w[2 * q + 1], static_cast<double>(std::sin(angle)), 2e-16) << "entry " << q;
+        const int j = js[q] <= 8 ? js[q] : 16 - js[q];
+        const CosSin f = correctly_rounded_cos_sin(j * delta);
+        const double c = f.cos;
+        const double s = j == 8 ? f.cos : f.sin;  // 45 degrees: both from the cosine
+        const std::vector<double> expected =
+            js[q] <= 8 ? std::vector<double>{c, s} : std::vector<double>{s, c};
+        EXPECT_TRUE(same_bits({w[2 * q], w[2 * q + 1]}, expected)) << "entry " << q;
     }
     // An entry above 45 degrees is the (sine, cosine) of its mirror, bit for bit.
     EXPECT_TRUE(same_bits({w[6], w[7]}, {w[5], w[4]}));      // 67.5 vs 22.5

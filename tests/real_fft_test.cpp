@@ -11,6 +11,7 @@
 #include <numbers>
 #include <vector>
 
+#include "fft/trig.hpp"
 #include "fft_paths.hpp"
 #include "real_fft_support.hpp"
 #include "support.hpp"
@@ -27,18 +28,18 @@ using L = std::complex<long double>;
 // definition in the header (not from a larger table).
 std::pair<double, double> split_entry(std::size_t n, std::size_t k)
 {
-    volatile double one = 1.0;
-    const double step = 8.0 * std::atan(one) / static_cast<double>(n);
+    // The factors themselves are checked against MPFR in trig_test.cpp.
+    const double step = 8.0 * quarter_pi / static_cast<double>(n);
     const std::size_t eighth = n / 8, quarter = n / 4;
     if (k > eighth) {
         const auto [c, s] = split_entry(n, quarter - k);
         return {s, c};
     }
-    volatile double angle = static_cast<double>(k) * step;
+    const CosSin f = correctly_rounded_cos_sin(static_cast<double>(k) * step);
     if (k == eighth && k > 0) {
-        return {std::cos(angle), std::cos(angle)};
+        return {f.cos, f.cos};
     }
-    return {std::cos(angle), std::sin(angle)};
+    return {f.cos, f.sin};
 }
 
 // rfft as real_fft.hpp states it, written out plainly over the engine.
