@@ -472,6 +472,18 @@ std::pair<double, double> StatedOrder::split_entry(std::size_t n, std::size_t k)
     return t[k];
 }
 
+// (c_k, s_k) for 0 < k < n/2: the table's entry up to n/4, and beyond it
+// (c_{M-k}, s_{M-k}) = (-c_k, s_k).
+std::pair<double, double> StatedOrder::split_factor(std::size_t n, std::size_t k)
+{
+    const std::size_t m = n / 2;
+    if (k <= m - k) {
+        return split_entry(n, k);
+    }
+    const auto [c, s] = split_entry(n, m - k);
+    return {-c, s};
+}
+
 namespace {
 
 // X[k] from A, B and (c, s), the forward formula.
@@ -509,10 +521,7 @@ std::vector<C> StatedOrder::split(const std::vector<double>& zd, std::size_t row
         C* row = out.data() + r * h;
         for (std::size_t k = 1; k < m; ++k) {
             const std::size_t j = m - k;
-            auto [c, s] = split_entry(cols, std::min(k, j));
-            if (k > j) {
-                c = -c;
-            }
+            const auto [c, s] = split_factor(cols, k);
             row[k] = forward_point(z(r, k), z(partner, j), c, s);
         }
         if (partner == r) {
@@ -545,10 +554,7 @@ std::vector<double> StatedOrder::combine(const std::vector<C>& in, std::size_t r
         double* z = out.data() + r * cols;
         for (std::size_t k = 1; k < m; ++k) {
             const std::size_t j = m - k;
-            auto [c, s] = split_entry(cols, std::min(k, j));
-            if (k > j) {
-                c = -c;
-            }
+            const auto [c, s] = split_factor(cols, k);
             const C zk = inverse_point(at(r, k), at(partner, j), c, s);
             z[2 * k] = zk.real();
             z[2 * k + 1] = zk.imag();

@@ -65,6 +65,7 @@ private:
     double quarter_pi() const;
     const std::vector<double>& twiddle_table(int nt);
     std::pair<double, double> split_entry(std::size_t n, std::size_t k);
+    std::pair<double, double> split_factor(std::size_t n, std::size_t k);
     const Chirp& chirp(std::size_t n);
     void bluestein(std::vector<C>& x, int direction);
     void along(C* x, std::size_t count, std::size_t stride, int direction);
