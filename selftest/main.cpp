@@ -1,7 +1,8 @@
-// latfft-selftest: runs the engine's golden cases on every code path this
-// CPU supports and says whether each gives the expected bits. For people who
-// build the library with their own compiler and flags: a build that passes
-// gives the same results as every other.
+// latfft-selftest: runs the golden cases of every transform (the raw
+// engine's, fft and fft_2d at other lengths, and the real-input ones) on
+// every code path this CPU supports and says whether each gives the expected
+// bits. For people who build the library with their own compiler and flags:
+// a build that passes gives the same results as every other.
 //
 // Prints the C library, whether the factors match the check values it
 // holds, one line per path and a verdict; exits 0 when the factors and every

@@ -4,30 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fft_paths.hpp"
 #include "selftest/golden.hpp"
+#include "support.hpp"
 
 namespace latfft::test {
 namespace {
-
-std::string read_case_file()
-{
-    std::ifstream in(LATFFT_TEST_DATA_DIR "/fft-results.txt");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class FftGolden : public EnginePath {};
 
 TEST_P(FftGolden, EveryCaseMatchesToTheBit)
 {
-    const std::vector<golden::GoldenCase> cases = golden::parse_cases(read_case_file());
+    const std::vector<golden::GoldenCase> cases = golden::parse_cases(case_file_text());
     ASSERT_GE(cases.size(), 36U) << "golden data missing or unreadable";
     int with_values = 0;
     for (const golden::GoldenCase& c : cases) {
@@ -43,12 +35,23 @@ INSTANTIATE_TEST_SUITE_P(Paths, FftGolden, ::testing::ValuesIn(fft_detail::all_p
 
 TEST(FftGoldenCases, TheCompiledInListIsTheDataFile)
 {
-    EXPECT_EQ(golden::builtin_case_list(), read_case_file());
+    EXPECT_EQ(golden::builtin_case_list(), case_file_text());
+}
+
+// Every transform of the library has cases: the raw engine's, the C++
+// layer's at other lengths, and the four real-input ones.
+TEST(FftGoldenCases, EveryTransformIsPinned)
+{
+    std::set<golden::Transform> seen;
+    for (const golden::GoldenCase& c : golden::parse_cases(case_file_text())) {
+        seen.insert(c.transform);
+    }
+    EXPECT_EQ(seen.size(), 8U);
 }
 
 TEST(FftGoldenCases, AnAlteredResultIsReported)
 {
-    const std::vector<golden::GoldenCase> cases = golden::parse_cases(read_case_file());
+    const std::vector<golden::GoldenCase> cases = golden::parse_cases(case_file_text());
     const auto listed = std::find_if(cases.begin(), cases.end(),
                                      [](const golden::GoldenCase& c) { return !c.values.empty(); });
     ASSERT_NE(listed, cases.end());

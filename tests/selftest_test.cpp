@@ -8,6 +8,7 @@
 
 #include "fft/fft_path_detail.hpp"
 #include "program_runner.hpp"
+#include "selftest/golden.hpp"
 
 namespace latfft::test {
 namespace {
@@ -30,13 +31,16 @@ TEST(SelfTestProgram, EveryAvailablePathPassesAndTheVerdictSaysSo)
 #endif
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line, "trig factors: 33 of 33 check values match");
+    const std::string count =
+        std::to_string(golden::parse_cases(golden::builtin_case_list()).size());
     int available = 0;
     for (const fft_detail::FftPath path : fft_detail::all_paths) {
         ASSERT_TRUE(std::getline(lines, line));
         EXPECT_EQ(line.rfind(fft_detail::path_name(path), 0), 0U) << line;
         if (fft_detail::path_available(path)) {
             ++available;
-            EXPECT_NE(line.find("39 of 39 cases match"), std::string::npos) << line;
+            EXPECT_NE(line.find(count + " of " + count + " cases match"), std::string::npos)
+                << line;
         } else {
             EXPECT_NE(line.find("not available"), std::string::npos) << line;
         }

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,15 @@ using golden::fnv1a64;
 using golden::generate;
 using golden::Kind;
 using golden::SplitMix64;
+
+// The golden case list, tests/data/fft-results.txt.
+inline std::string case_file_text()
+{
+    std::ifstream in(LATFFT_TEST_DATA_DIR "/fft-results.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 inline std::string hex(double x)
 {

@@ -194,18 +194,15 @@ def test_inputs_that_are_not_numbers_raise_type_error(bad):
 
 def splitmix(count, seed, kind):
     """The golden cases' input generator (tests/data/fft-results.txt)."""
-    s, out = seed, np.empty(count)
-    mask = (1 << 64) - 1
-    for i in range(count):
-        s = (s + 0x9E3779B97F4A7C15) & mask
-        z = s
-        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & mask
-        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & mask
-        z ^= z >> 31
-        u = (float(z >> 11) * 2.0 ** -53) * 2.0 - 1.0
-        if kind == "zr":
-            u = -1.0 if u < -0.5 else -0.0 if u < 0.0 else 0.0 if u < 0.5 else 1.0
-        out[i] = u
+    with np.errstate(over="ignore"):  # uint64 arithmetic is modulo 2^64, as the generator's
+        s = np.uint64(seed) + np.arange(1, count + 1, dtype=np.uint64) * np.uint64(
+            0x9E3779B97F4A7C15)
+        z = (s ^ (s >> np.uint64(30))) * np.uint64(0xBF58476D1CE4E5B9)
+        z = (z ^ (z >> np.uint64(27))) * np.uint64(0x94D049BB133111EB)
+        z ^= z >> np.uint64(31)
+    out = ((z >> np.uint64(11)).astype(np.float64) * 2.0 ** -53) * 2.0 - 1.0
+    if kind == "zr":
+        out = np.where(out < -0.5, -1.0, np.where(out < 0.0, -0.0, np.where(out < 0.5, 0.0, 1.0)))
     return out
 
 
@@ -227,22 +224,47 @@ def golden_cases():
                 cases.append({"words": words[1:]})
             elif words[:1] == ["fnv1a64"]:
                 cases[-1]["digest"] = int(words[1], 16)
-    return cases
+    # The digest is a byte loop in Python: the largest cases stay with the C++ tests.
+    return [c for c in cases if golden_doubles(c["words"]) <= 1 << 17]
+
+
+TWO_D = {"2d", "fft_2d", "rfft_2d", "irfft_2d"}
+
+
+def golden_doubles(words):
+    """The number of input doubles of a case (the format is in fft-results.txt)."""
+    n1, n2 = (int(words[1]), int(words[2])) if words[0] in TWO_D else (1, int(words[1]))
+    if words[0] in ("fft", "fft_2d"):
+        return 2 * n1 * n2
+    if words[0] in ("irfft", "irfft_2d"):
+        return 2 * n1 * (n2 // 2 + 1)
+    return n1 * n2
 
 
 @pytest.mark.parametrize("case", golden_cases(), ids=lambda c: " ".join(c["words"]))
 def test_unscaled_results_are_the_golden_bits(case):
     words = case["words"]
-    two_d = words[0] == "2d"
+    kind, two_d = words[0], words[0] in TWO_D
     n1, n2 = (int(words[1]), int(words[2])) if two_d else (1, int(words[1]))
-    direction, seed, kind = int(words[-4]), int(words[-3]), words[-1]
-    x = splitmix(n1 * n2, seed, kind).view(np.complex128).reshape(n1, n2 // 2)
-    # direction +1 is the unscaled inverse: numpy's ifft with norm="forward".
-    if two_d:
-        y = latfft.fft2(x) if direction < 0 else latfft.ifft2(x, norm="forward")
+    seed, draw = int(words[-3]), words[-1]
+    x = splitmix(golden_doubles(words), seed, draw)
+    if kind in ("rfft", "rfft_2d"):
+        x = x.reshape(n1, n2)
+        y = latfft.rfft2(x) if two_d else latfft.rfft(x[0])
+    elif kind in ("irfft", "irfft_2d"):
+        # The unscaled inverse: numpy's irfft with norm="forward".
+        x = x.view(np.complex128).reshape(n1, n2 // 2 + 1)
+        y = (latfft.irfft2(x, s=(n1, n2), norm="forward") if two_d
+             else latfft.irfft(x[0], n=n2, norm="forward"))
     else:
-        y = latfft.fft(x[0]) if direction < 0 else latfft.ifft(x[0], norm="forward")
-    assert fnv1a64(y.view(np.float64)) == case["digest"]
+        direction = int(words[-4])
+        x = x.view(np.complex128).reshape(n1, -1)  # 1d and 2d count doubles, fft points
+        # direction +1 is the unscaled inverse: numpy's ifft with norm="forward".
+        if two_d:
+            y = latfft.fft2(x) if direction < 0 else latfft.ifft2(x, norm="forward")
+        else:
+            y = latfft.fft(x[0]) if direction < 0 else latfft.ifft(x[0], norm="forward")
+    assert fnv1a64(np.ascontiguousarray(y).view(np.float64)) == case["digest"]
 
 
 def test_real_transforms_give_the_complex_transforms_bits_where_the_c_layer_does():
