@@ -393,6 +393,43 @@ TEST(Lines, TwoDimensionalPolicyIsWhatFft2dDoesToEachLine)
     }
 }
 
+// --- The 2D column pass through buffers -------------------------------------------
+
+TEST(Fft2dColumns, ThroughTheWorkspacesBuffersAreTheRawCallsBits)
+{
+    // The workspace hands the engine scratch for its column pass; the raw
+    // call has none and takes the columns in strips.
+    const std::pair<int, int> shapes[] = {{8, 16},    {16, 4},   {4, 2},     {256, 512},
+                                          {2048, 64}, {4096, 8}, {8192, 16}, {2, 2048}};
+    for (const FftPath path : fft_detail::all_paths) {
+        if (!fft_detail::path_available(path)) {
+            continue;
+        }
+        const fft_detail::ScopedPath forced(path);
+        for (const auto& [rows, cols] : shapes) {
+            const std::vector<C> input = points(
+                static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 51, Kind::zr);
+            for (const int direction : {forward, backward}) {
+                Matrix raw(rows, 2 * cols, doubles(input));
+                Work w(fft_2d_int_work_length(rows, 2 * cols),
+                       fft_2d_twiddle_table_length(rows, 2 * cols));
+                fft_detail::complex_fft_2d_on(path, rows, 2 * cols, direction, raw.rows.data(),
+                                              w.int_work.data(), w.table.data());
+                for (const int threads : {1, 2, 5, 8}) {
+                    FftWorkspace ws;
+                    ws.set_threads(threads);
+                    std::vector<C> x = input;
+                    fft_2d(x, static_cast<std::size_t>(rows), static_cast<std::size_t>(cols),
+                           direction, ws);
+                    EXPECT_TRUE(same_bits(doubles(x), raw.data))
+                        << fft_detail::path_name(path) << " " << rows << " x " << cols
+                        << ", direction " << direction << ", " << threads << " threads";
+                }
+            }
+        }
+    }
+}
+
 // --- Misuse ---------------------------------------------------------------------
 
 TEST(NdMisuse, IsRefusedBeforeAnyDataIsTouched)
