@@ -231,27 +231,79 @@ void write_lines(const LineBatch& t, int k0, int count, const Point<V>* b)
     }
 }
 
-// The whole batch, W lines at a time (see lines_batch_detail.hpp).
+// The stages of one lane buffer.
+template <class V>
+void lane_stages(const LineBatch& t, bool conjugate, Point<V>* b)
+{
+    if (t.points == 2) {
+        radix2_butterfly(b[0], b[1]);
+    } else if (t.points > 2) {
+        if (t.signs == LineSigns::one_d) {
+            lane_stages_one_d<V>(b, t.points, conjugate, t.table);
+        } else if (t.direction < 0) {
+            lane_stages_two_d<V, true>(b, t.points, t.table);
+        } else {
+            lane_stages_two_d<V, false>(b, t.points, t.table);
+        }
+    }
+}
+
+// `groups` groups of W neighbouring lines from line k0 (line_stride 2) at
+// once, each into its own lane buffer: each row of the array is visited once
+// for all of them, a longer run per visit, which memory serves better than
+// runs of 2W doubles far apart. The next run of as many is fetched meanwhile.
+template <class V>
+void wide_batches(const LineBatch& t, int k0, int groups, bool conjugate, Point<V>* b)
+{
+    double* a = t.a + 2 * static_cast<std::ptrdiff_t>(k0);
+    const int span = 2 * V::W * groups;
+    const bool next = k0 + 2 * V::W * groups <= t.lines;
+    for (int j = 0; j < t.points; ++j) {
+        double* row = a + j * t.point_stride;
+        for (int g = 0; g < groups; ++g) {
+            if (next) {
+                __builtin_prefetch(row + span + 2 * V::W * g);
+                __builtin_prefetch(row + span + 2 * V::W * g + 2 * V::W - 1);
+            }
+            Point<V>& p = b[g * t.points + t.rev[j]];
+            V::load_packed(row + 2 * V::W * g, p.r, p.i);
+            if (conjugate) {
+                p.i = -p.i;
+            }
+        }
+    }
+    for (int g = 0; g < groups; ++g) {
+        lane_stages<V>(t, conjugate, b + g * t.points);
+    }
+    for (int j = 0; j < t.points; ++j) {
+        double* row = a + j * t.point_stride;
+        for (int g = 0; g < groups; ++g) {
+            const Point<V>& p = b[g * t.points + j];
+            V::store_packed(row + 2 * V::W * g, p.r, p.i);
+        }
+    }
+}
+
+// The whole batch (see lines_batch_detail.hpp): neighbouring lines as many
+// groups of W at a time as the buffer holds, other lines W at a time.
 template <class V>
 void transform_line_batch(const LineBatch& t)
 {
     auto* b = static_cast<Point<V>*>(t.buffer);
-    const bool one_d = t.signs == LineSigns::one_d;
-    const bool conjugate = one_d && t.direction < 0 && t.points > 2;
-    for (int k0 = 0; k0 < t.lines; k0 += V::W) {
+    const bool conjugate = t.signs == LineSigns::one_d && t.direction < 0 && t.points > 2;
+    int k0 = 0;
+    if (t.line_stride == 2 && V::W > 1) {
+        const int wide = line_buffer_points / t.points > 0 ? line_buffer_points / t.points : 1;
+        for (; k0 + V::W <= t.lines; k0 += V::W * wide) {
+            const int whole = (t.lines - k0) / V::W;
+            wide_batches<V>(t, k0, whole < wide ? whole : wide, conjugate, b);
+        }
+        k0 = t.lines / V::W * V::W;
+    }
+    for (; k0 < t.lines; k0 += V::W) {
         const int count = t.lines - k0 < V::W ? t.lines - k0 : V::W;
         read_lines<V>(t, k0, count, conjugate, b);
-        if (t.points == 2) {
-            radix2_butterfly(b[0], b[1]);
-        } else if (t.points > 2) {
-            if (one_d) {
-                lane_stages_one_d<V>(b, t.points, conjugate, t.table);
-            } else if (t.direction < 0) {
-                lane_stages_two_d<V, true>(b, t.points, t.table);
-            } else {
-                lane_stages_two_d<V, false>(b, t.points, t.table);
-            }
-        }
+        lane_stages<V>(t, conjugate, b);
         write_lines<V>(t, k0, count, b);
     }
 }
