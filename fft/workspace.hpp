@@ -114,7 +114,10 @@ private:
 void engine_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
                 ThreadPool* pool);
 void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
-                   double* twiddle_table, ThreadPool* pool);
+                   double* twiddle_table, ThreadPool* pool, double* column_scratch);
+// The scratch engine_fft_2d's buffered passes take for n1 rows of n2 doubles
+// on `threads` threads (0: none).
+std::size_t column_scratch_doubles(int n1, int n2, int threads);
 }  // namespace detail
 
 class FftWorkspace {
@@ -155,6 +158,8 @@ private:
     // The real-input transforms of real_fft.hpp and the any-length ones.
     friend struct RealFftAccess;
     friend struct AnyLengthAccess;
+    // The transforms along axes of nd.hpp and their line passes.
+    friend struct NdAccess;
 
     static constexpr std::size_t max_points = std::size_t{1} << 29;
 
@@ -180,8 +185,12 @@ private:
     }
     void engine_fft_2d(int n1, int n2, int direction, double* const* rows)
     {
+        const std::size_t scratch = detail::column_scratch_doubles(n1, n2, threads_);
+        if (scratch > column_scratch_.size()) {
+            column_scratch_.resize(scratch);
+        }
         detail::engine_fft_2d(n1, n2, direction, rows, int_work(), twiddle_table(),
-                              pool_.get(threads_));
+                              pool_.get(threads_), scratch > 0 ? column_scratch_.data() : nullptr);
     }
 
     // Longer arrays keep the table they hold (and int_work[0] with it).
@@ -214,6 +223,7 @@ private:
     std::vector<double> table_ = std::vector<double>(1, 0.0);
     std::vector<double*> rows_;
     double* rows_base_ = nullptr;
+    std::vector<double> column_scratch_;  // blocks of columns of the 2D transform
     std::size_t rows_cols_ = 0;
 
     // For the real-input transforms: the split table (c_k, s_k pairs) of the
@@ -232,6 +242,14 @@ private:
     std::vector<ChirpTables> chirps_;
     std::uint64_t chirp_clock_ = 0;
     std::vector<std::complex<double>> convolution_, column_, row_;
+
+    // For the transforms of nd.hpp (see nd.cpp): each thread's scratch (line
+    // buffers, copies of lines and their convolutions, work arrays and row
+    // tables), and irfft_nd's copy of its input.
+    std::vector<double> line_buffers_;
+    std::vector<std::complex<double>> lines_, nd_copy_;
+    std::vector<int> line_ints_;
+    std::vector<double*> line_rows_;
 
     int threads_ = 1;
     detail::PoolHandle pool_;
