@@ -73,8 +73,8 @@ double opaque(double x)
     return v;
 }
 
-constexpr std::size_t max_real_length = std::size_t{1} << 30;
-constexpr std::size_t max_points = std::size_t{1} << 29;
+constexpr std::size_t max_real_length = real_power_of_two_limit;
+constexpr std::size_t max_points = power_of_two_limit;
 
 // (c_k, s_k) for k = 0 .. n/4, in the order real_fft.hpp states.
 void build_split_table(std::vector<double>& t, std::size_t n)
@@ -101,8 +101,6 @@ void build_split_table(std::vector<double>& t, std::size_t n)
     }
 }
 
-bool is_power_of_two(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
-
 // Whether n takes the power-of-two path (up to `largest`); false for any
 // other length the complex layer takes. Throws for the rest.
 bool power_of_two_path(std::size_t n, std::size_t largest, const char* what, const char* name)
@@ -110,7 +108,7 @@ bool power_of_two_path(std::size_t n, std::size_t largest, const char* what, con
     if (is_power_of_two(n) && n <= largest) {
         return true;
     }
-    if (n != 0 && n <= detail::any_length_limit) {
+    if (n != 0 && n <= any_length_limit) {
         return false;
     }
     throw std::invalid_argument(std::string("latfft::") + what + ": " + name + " " +
