@@ -166,6 +166,8 @@ private:
     // The real-input transforms of real_fft.hpp and the any-length ones.
     friend struct RealFftAccess;
     friend struct AnyLengthAccess;
+    // The transforms along axes of nd.hpp and their line passes.
+    friend struct NdAccess;
 
     // Whether the engine takes n points as they are (a power of two up to
     // 2^29); false for any other supported length (up to 2^28). Throws
@@ -241,6 +243,10 @@ private:
     std::vector<ChirpTables> chirps_;
     std::uint64_t chirp_clock_ = 0;
     std::vector<std::complex<double>> convolution_, column_, row_;
+
+    // For the transforms of nd.hpp: blocks of lines gathered from strided
+    // arrays, and irfft_nd's copy of its input.
+    std::vector<std::complex<double>> lines_, nd_copy_;
 
     int threads_ = 1;
     detail::PoolHandle pool_;
