@@ -58,6 +58,8 @@ C times(C a, C b)
 
 C conjugate(C a) { return {a.real(), -a.imag()}; }
 
+bool is_power_of_two(std::size_t n) { return (n & (n - 1)) == 0; }
+
 std::size_t convolution_length(std::size_t n)
 {
     std::size_t m = 1;

@@ -25,14 +25,12 @@ inline constexpr std::size_t real_power_of_two_limit = std::size_t{1} << 30;
 // The most threads one workspace takes (FftWorkspace::set_threads).
 inline constexpr int max_threads = 256;
 
-constexpr bool is_power_of_two(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
-
 // Whether a transform of n points is taken, with `pow2_limit` the largest
 // power of two (power_of_two_limit, or real_power_of_two_limit for a real
 // length).
 constexpr bool supported_length(std::size_t n, std::size_t pow2_limit = power_of_two_limit)
 {
-    return n != 0 && (n <= any_length_limit || (is_power_of_two(n) && n <= pow2_limit));
+    return n != 0 && (n <= any_length_limit || ((n & (n - 1)) == 0 && n <= pow2_limit));
 }
 
 }  // namespace latfft

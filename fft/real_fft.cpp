@@ -101,6 +101,8 @@ void build_split_table(std::vector<double>& t, std::size_t n)
     }
 }
 
+bool is_power_of_two(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
 // Whether n takes the power-of-two path (up to `largest`); false for any
 // other length the complex layer takes. Throws for the rest.
 bool power_of_two_path(std::size_t n, std::size_t largest, const char* what, const char* name)

@@ -174,7 +174,7 @@ private:
     // std::invalid_argument for n = 0 and lengths beyond those.
     static bool engine_length(std::size_t n, const char* what)
     {
-        if (is_power_of_two(n) && n <= power_of_two_limit) {
+        if (n != 0 && (n & (n - 1)) == 0 && n <= power_of_two_limit) {
             return true;
         }
         if (supported_length(n)) {
