@@ -28,6 +28,9 @@
 // transform runs, so that Python threads transform at the same time.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <unistd.h>
+
+#include <cxxabi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -82,12 +85,24 @@ latfft::FftWorkspace& workspace(int threads)
     return per_call;
 }
 
-// Runs `work` without the GIL. The GIL is taken back in ordinary code, not
-// in a destructor: a daemon thread coming back while the interpreter
-// finalises is ended inside PyEval_RestoreThread by pthread_exit, whose
-// unwinding passes through this function and pybind11's dispatcher (which
-// rethrows abi::__forced_unwind), but would abort in a noexcept destructor
-// such as gil_scoped_release's. `work` makes no Python call.
+// The calling thread stops here for good: the interpreter is finalising
+// and this (daemon) thread may not take the GIL back. CPython would end it
+// with pthread_exit, whose unwinding would run the destructors of the Python
+// objects on its stack without the GIL (a crash), or abort in a noexcept
+// destructor such as gil_scoped_release's. It sleeps until the process ends.
+[[noreturn]] void stay_out_of_the_finalising_interpreter()
+{
+    for (;;) {
+        pause();
+    }
+}
+
+// Runs `work` (which makes no Python call) without the GIL, and takes the
+// GIL back in ordinary code, not in a destructor. A daemon thread that
+// comes back while the interpreter finalises never returns into it
+// (pybind11's gil_scoped_release::disarm with a _Py_IsFinalizing check is
+// the same idea; the forced unwinding caught here closes the window between
+// that check and PyEval_RestoreThread).
 template <class Work>
 void without_gil(Work&& work)
 {
@@ -98,7 +113,14 @@ void without_gil(Work&& work)
     } catch (...) {
         error = std::current_exception();
     }
-    PyEval_RestoreThread(state);
+    if (_Py_IsFinalizing()) {
+        stay_out_of_the_finalising_interpreter();
+    }
+    try {
+        PyEval_RestoreThread(state);
+    } catch (abi::__forced_unwind&) {
+        stay_out_of_the_finalising_interpreter();
+    }
     if (error) {
         std::rethrow_exception(error);
     }
@@ -263,12 +285,9 @@ double norm_factor(const py::object& norm, Kind kind, const std::vector<Step>& s
     }
     const bool forward_scaling = kind == Kind::fft || kind == Kind::rfft || kind == Kind::hfft;
     switch (mode) {
-    case ortho_norm:
-        return 1.0 / std::sqrt(points);
-    case forward_norm:
-        return forward_scaling ? 1.0 / points : 1.0;
-    case backward_norm:
-        break;
+    case ortho_norm: return 1.0 / std::sqrt(points);
+    case forward_norm: return forward_scaling ? 1.0 / points : 1.0;
+    case backward_norm: break;
     }
     return forward_scaling ? 1.0 : 1.0 / points;
 }
@@ -424,8 +443,7 @@ void c2c_axis(C* x, const Shape& shape, std::size_t axis, int direction, latfft:
 // Real lines of length n into half spectra (h = n/2 + 1 points) along an
 // axis, or back: each line gathered into a scratch line, transformed by rfft
 // or irfft and scattered.
-void r2c_axis(const double* x, const Shape& shape, std::size_t axis, C* y,
-              latfft::FftWorkspace& ws)
+void r2c_axis(const double* x, const Shape& shape, std::size_t axis, C* y, latfft::FftWorkspace& ws)
 {
     const Lines l = lines_of(shape, axis);
     const std::size_t h = l.n / 2 + 1;
@@ -453,8 +471,7 @@ void r2c_axis(const double* x, const Shape& shape, std::size_t axis, C* y,
 }
 
 // `shape` is the real one; x holds its half spectra along `axis`.
-void c2r_axis(const C* x, const Shape& shape, std::size_t axis, double* y,
-              latfft::FftWorkspace& ws)
+void c2r_axis(const C* x, const Shape& shape, std::size_t axis, double* y, latfft::FftWorkspace& ws)
 {
     const Lines l = lines_of(shape, axis);
     const std::size_t h = l.n / 2 + 1;
@@ -556,8 +573,8 @@ py::array run_c2c(Buffer<C> b, const std::vector<Step>& steps, const Fusion& f, 
     return std::move(b.array);
 }
 
-py::array transform(Kind kind, const py::object& input, const py::object& s,
-                    const py::object& axes, const py::object& norm, int threads)
+py::array transform(Kind kind, const py::object& input, const py::object& s, const py::object& axes,
+                    const py::object& norm, int threads)
 {
     const py::array a = numpy().attr("asarray")(input);
     const bool c2r_kind = kind == Kind::irfft || kind == Kind::hfft;
@@ -586,9 +603,9 @@ py::array transform(Kind kind, const py::object& input, const py::object& s,
         }
     }
     const Fusion fusion = repeated ? Fusion{} : fusion_of(cooked.axes, nd);
-    const int direction =
-        kind == Kind::fft || kind == Kind::rfft || kind == Kind::ihfft ? latfft::forward
-                                                                       : latfft::backward;
+    const int direction = kind == Kind::fft || kind == Kind::rfft || kind == Kind::ihfft
+                              ? latfft::forward
+                              : latfft::backward;
 
     if (!r2c_kind && !c2r_kind) {
         Buffer<C> b = fitted_input<C>(a, fitted);
@@ -637,8 +654,8 @@ py::array transform(Kind kind, const py::object& input, const py::object& s,
                 const std::size_t h = cols / 2 + 1;
                 each_plane(x, rows * cols, y, rows * h, real_count / (rows * cols),
                            [&](const double* p, C* q) {
-                               latfft::rfft_2d(std::span<const double>(p, rows * cols), rows,
-                                               cols, std::span<C>(q, rows * h), ws);
+                               latfft::rfft_2d(std::span<const double>(p, rows * cols), rows, cols,
+                                               std::span<C>(q, rows * h), ws);
                            });
                 // The other axes in fft_nd's order (rfft_nd's, from the last).
                 for (std::size_t i = steps.size() - 1; i-- > 1;) {
@@ -690,8 +707,8 @@ py::array transform(Kind kind, const py::object& input, const py::object& s,
         without_gil([&] {
             if (real_count > 0) {
                 if (fusion.every_axis) {
-                    latfft::irfft_nd(std::span<const C>(x, count),
-                                     std::span<double>(y, real_count), real_shape, ws);
+                    latfft::irfft_nd(std::span<const C>(x, count), std::span<double>(y, real_count),
+                                     real_shape, ws);
                 } else {
                     for (std::size_t i = 0; i + 2 < steps.size(); ++i) {
                         c2c_axis(x, b.shape, steps[i].axis, latfft::backward, ws);
