@@ -244,9 +244,13 @@ private:
     std::uint64_t chirp_clock_ = 0;
     std::vector<std::complex<double>> convolution_, column_, row_;
 
-    // For the transforms of nd.hpp: blocks of lines gathered from strided
-    // arrays, and irfft_nd's copy of its input.
+    // For the transforms of nd.hpp (see nd.cpp): each thread's scratch (line
+    // buffers, copies of lines and their convolutions, work arrays and row
+    // tables), and irfft_nd's copy of its input.
+    std::vector<double> line_buffers_;
     std::vector<std::complex<double>> lines_, nd_copy_;
+    std::vector<int> line_ints_;
+    std::vector<double*> line_rows_;
 
     int threads_ = 1;
     detail::PoolHandle pool_;

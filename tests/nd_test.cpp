@@ -54,7 +54,10 @@ std::string text(const Shape& s)
 {
     std::string t = "(";
     for (std::size_t k = 0; k < s.size(); ++k) {
-        t += (k ? ", " : "") + std::to_string(s[k]);
+        if (k > 0) {
+            t += ", ";
+        }
+        t += std::to_string(s[k]);
     }
     return t + ")";
 }
