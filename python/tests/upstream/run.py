@@ -5,9 +5,12 @@ python3-scipy; nothing of them is kept in this repository):
 
   numpy  numpy/fft/tests/test_pocketfft.py and test_helper.py, with latfft's
          functions in numpy.fft's place;
-  scipy  scipy/fft/tests/*.py, with latfft.scipy_fft as scipy.fft's backend
-         (set_backend(latfft.scipy_fft, only=True) around every test, and as
-         the global backend for the tests' own threads and processes).
+  scipy  scipy/fft/tests/*.py and scipy/fft/_pocketfft/tests/test_basic.py
+         (whose import of scipy.fft._pocketfft's functions is changed to
+         scipy.fft's, so that they go through the backend), with
+         latfft.scipy_fft as scipy.fft's backend (set_backend(latfft.scipy_fft,
+         only=True) around every test, and as the global backend for the
+         tests' own threads and processes).
 
 A test listed in skips.txt (beside this file) is skipped with the reason
 given there; every other test must pass.
@@ -78,9 +81,15 @@ def copy_tests(suite, into):
         import scipy
         source = os.path.join(os.path.dirname(scipy.__file__), "fft", "tests")
         names = sorted(n for n in os.listdir(source) if n.startswith("test_") and n.endswith(".py"))
+        basic = os.path.join(source, "..", "_pocketfft", "tests", "test_basic.py")
+        with open(basic) as f:
+            text = f.read()
+        pocketfft_import = "from scipy.fft._pocketfft import ("
+        assert pocketfft_import in text, "scipy's test_basic.py imports otherwise now"
+        with open(os.path.join(into, "test_pocketfft_basic.py"), "w") as f:
+            f.write(text.replace(pocketfft_import, "from scipy.fft import ("))
     for name in names:
         shutil.copy(os.path.join(source, name), into)
-    return names
 
 
 def main(argv):
