@@ -20,8 +20,8 @@ class CMakeBuild(build_ext):
                         "-DLATFFT_PYTHON_REQUIRED=ON",
                         f"-DLATFFT_PYTHON={sys.executable}",
                         f"-DLATFFT_PYTHON_OUTPUT_DIR={out}"], check=True)
-        subprocess.run(["cmake", "--build", build, "--target", "_core", "-j",
-                        str(os.cpu_count() or 2)], check=True)
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 2)
+        subprocess.run(["cmake", "--build", build, "--target", "_core", "-j", jobs], check=True)
 
 
 setup(packages=["latfft"], package_dir={"": "python"},
