@@ -436,6 +436,15 @@ Lines lines_of(const Shape& shape, std::size_t axis)
 void c2c_axis(C* x, const Shape& shape, std::size_t axis, int direction, latfft::FftWorkspace& ws)
 {
     const Lines l = lines_of(shape, axis);
+    // A few contiguous lines (one, for a 1D array) fill few of fft_axis's
+    // vector lanes: fft of each line, whose bits fft_axis promises anyway.
+    constexpr std::size_t few_lines = 8;
+    if (l.inner == 1 && l.outer < few_lines) {
+        for (std::size_t o = 0; o < l.outer; ++o) {
+            latfft::fft(std::span<C>(x + o * l.n, l.n), direction, ws);
+        }
+        return;
+    }
     const std::size_t collapsed[] = {l.outer, l.n, l.inner};
     latfft::fft_axis(std::span<C>(x, l.outer * l.n * l.inner), collapsed, 1, direction, ws);
 }
