@@ -89,6 +89,7 @@ public:
     {
         if (this != &other) {
             reset();  // the next transform starts a pool of its own
+            forks_ = 0;
         }
         return *this;
     }
