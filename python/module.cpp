@@ -307,6 +307,7 @@ struct Buffer {
     py::array_t<T> array;
     Shape shape;
     T* data() { return array.mutable_data(); }
+    const T* cdata() const { return array.data(); }
 };
 
 template <class T>
@@ -380,9 +381,11 @@ std::vector<py::ssize_t> byte_strides(const py::array& a)
 // The input as T (numpy's forced cast, as its pocketfft converts: object
 // arrays of numbers, numeric strings, datetime64 ...), cut and zero-padded
 // to `to`. Only the part that is kept is converted, and the sizes are
-// checked before anything is allocated.
+// checked before anything is allocated. With `read_only` (the transform only
+// reads it), an input that is already an aligned C-contiguous array of T of
+// that shape is used as it is (through cdata() only: it may not be writable).
 template <class T>
-Buffer<T> fitted_input(const py::array& a, const Shape& to)
+Buffer<T> fitted_input(const py::array& a, const Shape& to, bool read_only = false)
 {
     const std::size_t nd = to.size();
     Shape from(nd);
@@ -394,6 +397,12 @@ Buffer<T> fitted_input(const py::array& a, const Shape& to)
         cut[k] = py::slice(0, static_cast<py::ssize_t>(std::min(from[k], to[k])), 1);
     }
     py::array view = cutting ? py::array(a[cut]) : a;
+    constexpr int usable = static_cast<int>(py::array::c_style) |
+                           static_cast<int>(py::detail::npy_api::NPY_ARRAY_ALIGNED_);
+    if (read_only && !cutting && from == to && py::isinstance<py::array_t<T>>(view) &&
+        (view.flags() & usable) == usable) {
+        return {py::array_t<T>(view), to};
+    }
     if (!py::isinstance<py::array_t<T>>(view)) {
         view = py::array_t<T, py::array::forcecast>(view);
     }
@@ -641,12 +650,12 @@ py::array transform(Kind kind, const py::object& input, const py::object& s, con
 
     if (r2c_kind) {
         // rfft, ihfft: the real step first, then the complex ones forward.
-        Buffer<double> r = fitted_input<double>(a, fitted);
+        Buffer<double> r = fitted_input<double>(a, fitted, true);
         Shape half = r.shape;
         const std::size_t last = steps[0].axis;
         half[last] = r.shape[last] / 2 + 1;
         Buffer<C> b = make_buffer<C>(half);
-        const double* x = r.data();
+        const double* x = r.cdata();
         C* y = b.data();
         const std::size_t real_count = product(r.shape);
         if (fusion.every_axis || (fusion.planes && !repeated)) {
@@ -698,8 +707,12 @@ py::array transform(Kind kind, const py::object& input, const py::object& s, con
         return std::move(b.array);
     }
 
-    // irfft, hfft: the complex steps backward, then the real one.
-    Buffer<C> b = fitted_input<C>(a, fitted);
+    // irfft, hfft: the complex steps backward, then the real one. irfft over
+    // one axis or over the planes' two only reads its input.
+    const bool fused = fusion.every_axis || (fusion.planes && !repeated);
+    const bool read_only = kind == Kind::irfft && !repeated &&
+                           (steps.size() == 1 || fusion.every_axis || (fused && steps.size() == 2));
+    Buffer<C> b = fitted_input<C>(a, fitted, read_only);
     if (kind == Kind::hfft) {
         C* x = b.data();
         const std::size_t count = product(b.shape);
@@ -708,23 +721,24 @@ py::array transform(Kind kind, const py::object& input, const py::object& s, con
     const Step& last = steps.back();
     Shape real_shape = b.shape;
     real_shape[last.axis] = last.n;
-    if (fusion.every_axis || (fusion.planes && !repeated)) {
+    if (fused) {
         Buffer<double> r = make_buffer<double>(real_shape);
-        C* x = b.data();
+        C* x = read_only ? nullptr : b.data();  // written by the steps before the planes
+        const C* in = b.cdata();
         double* y = r.data();
         const std::size_t count = product(b.shape), real_count = product(real_shape);
         without_gil([&] {
             if (real_count > 0) {
                 if (fusion.every_axis) {
-                    latfft::irfft_nd(std::span<const C>(x, count), std::span<double>(y, real_count),
-                                     real_shape, ws);
+                    latfft::irfft_nd(std::span<const C>(in, count),
+                                     std::span<double>(y, real_count), real_shape, ws);
                 } else {
                     for (std::size_t i = 0; i + 2 < steps.size(); ++i) {
                         c2c_axis(x, b.shape, steps[i].axis, latfft::backward, ws);
                     }
                     const std::size_t rows = real_shape[nd - 2], cols = real_shape[nd - 1];
                     const std::size_t h = cols / 2 + 1;
-                    each_plane(x, rows * h, y, rows * cols, count / (rows * h),
+                    each_plane(in, rows * h, y, rows * cols, count / (rows * h),
                                [&](const C* p, double* q) {
                                    latfft::irfft_2d(std::span<const C>(p, rows * h), rows, cols,
                                                     std::span<double>(q, rows * cols), ws);
@@ -754,7 +768,7 @@ py::array transform(Kind kind, const py::object& input, const py::object& s, con
     real_shape = b.shape;
     real_shape[last.axis] = last.n;
     Buffer<double> r = make_buffer<double>(real_shape);
-    const C* x = b.data();
+    const C* x = b.cdata();
     double* y = r.data();
     const std::size_t real_count = product(real_shape);
     without_gil([&] {

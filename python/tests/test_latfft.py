@@ -516,3 +516,17 @@ def test_set_threads_refuses_a_count_above_the_limit_at_once():
     with pytest.raises(ValueError, match="256"):
         latfft.set_threads(100000)
     assert latfft.threads() == 1
+
+
+def test_read_only_inputs_are_read_and_never_written():
+    r = random((8, 16), np.float64)
+    h = random((8, 9), np.complex128)
+    keep_r, keep_h = r.copy(), h.copy()
+    r.flags.writeable = False
+    h.flags.writeable = False
+    for name in ("rfft", "rfft2", "rfftn", "ihfft", "fft", "fftn"):
+        close(getattr(latfft, name)(r), getattr(np.fft, name)(keep_r))
+    for name in ("irfft", "irfft2", "irfftn", "hfft", "ifft", "ifft2"):
+        close(getattr(latfft, name)(h), getattr(np.fft, name)(keep_h))
+    close(latfft.irfftn(h[None], axes=(0, 1, 2)), np.fft.irfftn(keep_h[None], axes=(0, 1, 2)))
+    assert np.array_equal(r, keep_r) and np.array_equal(h, keep_h)
