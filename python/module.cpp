@@ -373,6 +373,19 @@ void fit_copy(const char* src, const Shape& from, const std::vector<py::ssize_t>
     }
 }
 
+// A copy of a few points costs less than giving the GIL away and taking it
+// back (transforms always release it).
+template <class Copy>
+void copy_with_gil_released_if_long(std::size_t points, Copy&& copy)
+{
+    constexpr std::size_t long_copy = std::size_t{1} << 14;
+    if (points < long_copy) {
+        copy();
+    } else {
+        without_gil(copy);
+    }
+}
+
 std::vector<py::ssize_t> byte_strides(const py::array& a)
 {
     return {a.strides(), a.strides() + a.ndim()};
@@ -389,14 +402,19 @@ Buffer<T> fitted_input(const py::array& a, const Shape& to, bool read_only = fal
 {
     const std::size_t nd = to.size();
     Shape from(nd);
-    py::tuple cut(nd);
     bool cutting = false;
     for (std::size_t k = 0; k < nd; ++k) {
         from[k] = static_cast<std::size_t>(a.shape(static_cast<py::ssize_t>(k)));
         cutting = cutting || to[k] < from[k];
-        cut[k] = py::slice(0, static_cast<py::ssize_t>(std::min(from[k], to[k])), 1);
     }
-    py::array view = cutting ? py::array(a[cut]) : a;
+    py::array view = a;
+    if (cutting) {
+        py::tuple cut(nd);
+        for (std::size_t k = 0; k < nd; ++k) {
+            cut[k] = py::slice(0, static_cast<py::ssize_t>(std::min(from[k], to[k])), 1);
+        }
+        view = a[cut];
+    }
     constexpr int usable = static_cast<int>(py::array::c_style) |
                            static_cast<int>(py::detail::npy_api::NPY_ARRAY_ALIGNED_);
     if (read_only && !cutting && from == to && py::isinstance<py::array_t<T>>(view) &&
@@ -413,7 +431,7 @@ Buffer<T> fitted_input(const py::array& a, const Shape& to, bool read_only = fal
     const auto* src = static_cast<const char*>(view.data());
     const auto strides = byte_strides(view);
     T* dst = out.data();
-    without_gil([&] { fit_copy(src, from, strides, dst, to); });
+    copy_with_gil_released_if_long(product(to), [&] { fit_copy(src, from, strides, dst, to); });
     return out;
 }
 
@@ -427,7 +445,7 @@ void refit(Buffer<T>& b, std::size_t axis, std::size_t length)
     const auto strides = byte_strides(b.array);
     const auto* src = reinterpret_cast<const char*>(b.data());
     T* dst = out.data();
-    without_gil([&] { fit_copy(src, b.shape, strides, dst, to); });
+    copy_with_gil_released_if_long(product(to), [&] { fit_copy(src, b.shape, strides, dst, to); });
     b = std::move(out);
 }
 
@@ -594,7 +612,11 @@ py::array run_c2c(Buffer<C> b, const std::vector<Step>& steps, const Fusion& f, 
 py::array transform(Kind kind, const py::object& input, const py::object& s, const py::object& axes,
                     const py::object& norm, int threads)
 {
-    const py::array a = numpy().attr("asarray")(input);
+    // numpy.asarray(input), without the call for an ndarray itself.
+    static PyTypeObject* const ndarray =
+        reinterpret_cast<PyTypeObject*>(numpy().attr("ndarray").ptr());
+    const py::array a = Py_TYPE(input.ptr()) == ndarray ? py::reinterpret_borrow<py::array>(input)
+                                                        : py::array(numpy().attr("asarray")(input));
     const bool c2r_kind = kind == Kind::irfft || kind == Kind::hfft;
     const bool r2c_kind = kind == Kind::rfft || kind == Kind::ihfft;
     const Cooked cooked = cook(a, s, axes, c2r_kind);
