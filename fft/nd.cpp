@@ -431,7 +431,8 @@ void plane_pass(C* x, std::size_t planes, std::size_t rows, std::size_t cols, in
     NdAccess::reserve(ws, std::max(rows, cols));
     const std::size_t parts = std::min(planes, threads);
     const auto ints_per = static_cast<std::size_t>(fft_2d_int_work_length(n1, n2));
-    const auto scratch_per = static_cast<std::size_t>(fft_detail::column_scratch_doubles(n1, 1));
+    const auto scratch_per =
+        static_cast<std::size_t>(fft_detail::column_scratch_doubles(n1, n2, 1));
     int* ints = NdAccess::ints(ws, parts * ints_per);
     double** tables = NdAccess::rows(ws, parts * rows);
     double* scratch = NdAccess::buffers(ws, parts * scratch_per);

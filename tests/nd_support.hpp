@@ -4,8 +4,8 @@
 // with, bit for bit.
 #pragma once
 
+#include <algorithm>
 #include <complex>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,15 +32,14 @@ inline std::vector<C> points(std::size_t count, std::uint64_t seed, Kind kind)
 {
     const std::vector<double> d = generate(2 * count, seed, kind);
     std::vector<C> z(count);
-    std::memcpy(reinterpret_cast<double*>(z.data()), d.data(), d.size() * sizeof(double));
+    std::copy(d.begin(), d.end(), reinterpret_cast<double*>(z.data()));
     return z;
 }
 
 inline std::vector<double> doubles(const std::vector<C>& z)
 {
-    std::vector<double> d(2 * z.size());
-    std::memcpy(d.data(), reinterpret_cast<const double*>(z.data()), d.size() * sizeof(double));
-    return d;
+    const auto* first = reinterpret_cast<const double*>(z.data());
+    return std::vector<double>(first, first + 2 * z.size());
 }
 
 inline std::string text(const Shape& s)

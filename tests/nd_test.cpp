@@ -263,9 +263,12 @@ TEST(Lines, TwoDimensionalPolicyIsWhatFft2dDoesToEachLine)
 TEST(Fft2dColumns, ThroughTheWorkspacesBuffersAreTheRawCallsBits)
 {
     // The workspace hands the engine scratch for its column pass; the raw
-    // call has none and takes the columns in strips.
-    const std::pair<int, int> shapes[] = {{8, 16},    {16, 4},   {4, 2},     {256, 512},
-                                          {2048, 64}, {4096, 8}, {8192, 16}, {2, 2048}};
+    // call has none and takes the columns in strips and the rows in place.
+    // Short rows go through the buffers too (up to 256 points, in whole
+    // groups of lanes).
+    const std::pair<int, int> shapes[] = {{8, 16},    {16, 4},    {4, 2},     {256, 512},
+                                          {2048, 64}, {4096, 8},  {8192, 16}, {2, 2048},
+                                          {64, 256},  {512, 128}, {4, 64},    {32, 8}};
     for (const FftPath path : fft_detail::all_paths) {
         if (!fft_detail::path_available(path)) {
             continue;

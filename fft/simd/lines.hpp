@@ -54,6 +54,14 @@ struct V1 {
         p[0] = re.v;
         p[1] = im.v;
     }
+    static void load_rows(const double* const* rows, int at, V1& re, V1& im)
+    {
+        load_spread(rows[0] + at, 0, re, im);
+    }
+    static void store_rows(double* const* rows, int at, V1 re, V1 im)
+    {
+        store_spread(rows[0] + at, 0, re, im);
+    }
 };
 
 template <class V>
@@ -128,6 +136,18 @@ void lane_stages_two_d(Point<V>* b, int points, const double* table)
             radix2_butterfly(b[j], b[j + l]);
         }
     }
+}
+
+// rev(j + 1) from r = rev(j), over the bits of `points` (a power of two):
+// add 1 from the top bit down.
+LATFFT_INLINE inline int next_reversed(int r, int points)
+{
+    int bit = points >> 1;
+    while ((r & bit) != 0) {
+        r ^= bit;
+        bit >>= 1;
+    }
+    return r | bit;
 }
 
 // Lane k of a vector, in memory.
