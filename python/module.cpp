@@ -42,6 +42,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -397,8 +398,12 @@ std::vector<py::ssize_t> byte_strides(const py::array& a)
 // checked before anything is allocated. With `read_only` (the transform only
 // reads it), an input that is already an aligned C-contiguous array of T of
 // that shape is used as it is (through cdata() only: it may not be writable).
-template <class T>
-Buffer<T> fitted_input(const py::array& a, const Shape& to, bool read_only = false)
+// With `first` (a callable, not nullptr), the copy goes in blocks along axis
+// 0, and first(block, block_shape) transforms each block right after its
+// copy, while it is in the cache (without the GIL).
+template <class T, class First = std::nullptr_t>
+Buffer<T> fitted_input(const py::array& a, const Shape& to, bool read_only = false,
+                       First first = nullptr)
 {
     const std::size_t nd = to.size();
     Shape from(nd);
@@ -431,7 +436,26 @@ Buffer<T> fitted_input(const py::array& a, const Shape& to, bool read_only = fal
     const auto* src = static_cast<const char*>(view.data());
     const auto strides = byte_strides(view);
     T* dst = out.data();
-    copy_with_gil_released_if_long(product(to), [&] { fit_copy(src, from, strides, dst, to); });
+    if constexpr (std::is_null_pointer_v<First>) {
+        copy_with_gil_released_if_long(product(to), [&] { fit_copy(src, from, strides, dst, to); });
+    } else if (product(to) == 0) {
+        return out;  // nothing to copy or transform
+    } else {
+        // Blocks of about 2^14 points (256 KiB of complex points).
+        const std::size_t row = product(to, 1, nd);
+        const std::size_t block = std::max<std::size_t>(1, (std::size_t{1} << 14) / row);
+        without_gil([&] {
+            for (std::size_t i0 = 0; i0 < to[0]; i0 += block) {
+                Shape sub_to = to, sub_from = from;
+                sub_to[0] = std::min(to[0], i0 + block) - i0;
+                sub_from[0] = from[0] > i0 ? std::min(from[0] - i0, sub_to[0]) : 0;
+                const char* sub_src =
+                    sub_from[0] > 0 ? src + static_cast<py::ssize_t>(i0) * strides[0] : src;
+                fit_copy(sub_src, sub_from, strides, dst + i0 * row, sub_to);
+                first(dst + i0 * row, sub_to);
+            }
+        });
+    }
     return out;
 }
 
@@ -578,30 +602,53 @@ void scale(double* v, std::size_t count, double factor, bool negate_odd)
     }
 }
 
-// Complex to complex over `steps` (fft, ifft: all in one direction).
-py::array run_c2c(Buffer<C> b, const std::vector<Step>& steps, const Fusion& f, int direction,
-                  double factor, latfft::FftWorkspace& ws)
+// Complex to complex over distinct axes (fft, ifft: all in one direction).
+// When the first transform is along the last axis, or over the planes of the
+// last two (rank 3 and more), each block of the input is transformed right
+// after its copy (fitted_input); then the other steps on the whole array.
+py::array c2c_distinct(const py::array& a, const Shape& fitted, const std::vector<Step>& steps,
+                       const Fusion& f, int direction, double factor, latfft::FftWorkspace& ws)
 {
-    const std::size_t nd = b.shape.size();
+    const std::size_t nd = fitted.size();
+    std::size_t done = 0;  // the steps the blocks take
+    Buffer<C> b;
+    // fft_nd's stated order is the planes' then the axes', so that the planes
+    // may go block by block; on several threads fft_nd shares planes itself.
+    const bool planes = f.planes && nd >= 3 && !(f.every_axis && ws.threads() > 1);
+    if (planes) {
+        done = 2;
+        b = fitted_input<C>(a, fitted, false, [&](C* x, const Shape& shape) {
+            const std::size_t rows = shape[nd - 2], cols = shape[nd - 1];
+            each_plane(x, rows * cols, x, 0, product(shape) / (rows * cols), [&](C* p, C*) {
+                latfft::fft_2d(std::span<C>(p, rows * cols), rows, cols, direction, ws);
+            });
+        });
+    } else if (!f.planes && nd >= 2 && steps[0].axis == nd - 1) {
+        done = 1;
+        b = fitted_input<C>(a, fitted, false, [&](C* x, const Shape& shape) {
+            c2c_axis(x, shape, nd - 1, direction, ws);
+        });
+    } else {
+        b = fitted_input<C>(a, fitted);
+    }
     C* x = b.data();
     const std::size_t count = product(b.shape);
     without_gil([&] {
         if (count == 0) {
             return;
         }
-        if (f.every_axis) {
+        if (done == 0 && f.every_axis) {
             latfft::fft_nd(std::span<C>(x, count), b.shape, direction, ws);
-        } else if (f.planes) {
+        } else if (done == 0 && f.planes) {
             const std::size_t rows = b.shape[nd - 2], cols = b.shape[nd - 1];
             each_plane(x, rows * cols, x, 0, count / (rows * cols), [&](C* p, C*) {
                 latfft::fft_2d(std::span<C>(p, rows * cols), rows, cols, direction, ws);
             });
-            for (std::size_t i = 2; i < steps.size(); ++i) {
+            done = 2;
+        }
+        if (!(f.every_axis && done == 0)) {
+            for (std::size_t i = done; i < steps.size(); ++i) {
                 c2c_axis(x, b.shape, steps[i].axis, direction, ws);
-            }
-        } else {
-            for (const Step& s : steps) {
-                c2c_axis(x, b.shape, s.axis, direction, ws);
             }
         }
         scale(reinterpret_cast<double*>(x), 2 * count, factor, false);
@@ -648,10 +695,10 @@ py::array transform(Kind kind, const py::object& input, const py::object& s, con
                               : latfft::backward;
 
     if (!r2c_kind && !c2r_kind) {
-        Buffer<C> b = fitted_input<C>(a, fitted);
         if (!repeated) {
-            return run_c2c(std::move(b), steps, fusion, direction, factor, ws);
+            return c2c_distinct(a, fitted, steps, fusion, direction, factor, ws);
         }
+        Buffer<C> b = fitted_input<C>(a, fitted);
         for (const Step& st : steps) {
             if (b.shape[st.axis] != st.n) {
                 refit(b, st.axis, st.n);

@@ -283,12 +283,13 @@ def test_python_threads_transform_at_once_with_the_same_bits():
 def test_set_threads_gives_the_single_thread_bits_and_refuses_bad_counts():
     x = random((1 << 17,), np.complex128)
     m = random((512, 1024), np.complex128)
+    c = random((16, 128, 256), np.complex128)  # fftn: planes block by block, or fft_nd's threads
     assert latfft.threads() == 1
-    want = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real)
+    want = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real), latfft.fftn(c)
     try:
         latfft.set_threads(4)
         assert latfft.threads() == 4
-        got = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real)
+        got = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real), latfft.fftn(c)
         for g, w in zip(got, want):
             assert np.array_equal(g.view(np.float64), w.view(np.float64))
         for bad in (0, -2):
