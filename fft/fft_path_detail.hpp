@@ -48,15 +48,16 @@ void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* cons
 // scratch; rows of up to buffered_rows_max_points points go through the
 // scratch too.
 inline constexpr int buffered_columns_max_rows = 1 << 12;
-inline constexpr int buffered_rows_max_points = 1 << 8;
+inline constexpr int buffered_rows_max_points = 1 << 12;
 
-// The scratch of the buffered passes of n1 rows of n2 doubles: 8 lanes of a
-// column or short row per thread, and room to align it to 64 bytes; 0 where
-// the passes take none.
+// The scratch of the buffered passes of n1 rows of n2 doubles: 8 lanes of
+// buffered_columns_max_rows points per thread (several blocks of columns, or
+// a short row), and room to align it to 64 bytes; 0 where the passes take
+// none.
 constexpr long long column_scratch_doubles(int n1, int n2, int threads)
 {
-    const int row = n2 / 2 < buffered_rows_max_points ? n2 / 2 : buffered_rows_max_points;
-    return n1 > buffered_columns_max_rows ? 0 : 16LL * (n1 > row ? n1 : row) * threads + 8;
+    static_cast<void>(n2);
+    return n1 > buffered_columns_max_rows ? 0 : 16LL * buffered_columns_max_rows * threads + 8;
 }
 
 // Forces a path for the lifetime of the object, then restores the previous one.

@@ -206,25 +206,37 @@ void buffered_column_passes(double* const* a, int n1, int n2, const double* tabl
     const int blocks = n2 / (2 * V::W);
     const int parts =
         parallel(runner) ? (blocks < runner->threads() ? blocks : runner->threads()) : 1;
+    // Several neighbouring blocks are read at once, up to the scratch's
+    // buffered_columns_max_rows points per thread: a longer run of each row
+    // per visit, which the memory serves better than 128 bytes far apart.
+    const int wide = buffered_columns_max_rows / n1;
     for_each_task(runner, parts, [&](int i) {
-        Point<V>* b = scratch_part<V>(scratch, n1, i);
+        Point<V>* b = scratch_part<V>(scratch, buffered_columns_max_rows, i);
         const auto [k0, k1] = part_range(blocks, parts, i, 1);
-        for (int k = k0; k < k1; ++k) {
+        for (int k = k0; k < k1; k += wide) {
+            const int count = k1 - k < wide ? k1 - k : wide;
             const int p = 2 * V::W * k;
-            const bool next = k + 2 < k1;
+            const int ahead = k + count < k1 ? 2 * V::W * count : 0;  // the next run, if any
             for (int j = 0, r = 0; j < n1; ++j) {
-                if (next) {
-                    // The block after next, as in simd/lines.hpp.
-                    __builtin_prefetch(a[j] + p + 4 * V::W);
-                    __builtin_prefetch(a[j] + p + 6 * V::W - 1);
+                const int slot = in_row_order ? r : j;
+                for (int t = 0; t < count; ++t) {
+                    if (ahead > 0) {
+                        __builtin_prefetch(a[j] + p + ahead + 2 * V::W * t);
+                        __builtin_prefetch(a[j] + p + ahead + 2 * V::W * t + 2 * V::W - 1);
+                    }
+                    Point<V>& q = b[t * n1 + slot];
+                    V::load_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
                 }
-                Point<V>& q = b[in_row_order ? r : j];
-                V::load_packed(a[j] + p, q.r, q.i);
                 r = next_reversed(r, n1);
             }
-            lane_stages_two_d<V, Negative>(b, n1, table);
+            for (int t = 0; t < count; ++t) {
+                lane_stages_two_d<V, Negative>(b + t * n1, n1, table);
+            }
             for (int j = 0; j < n1; ++j) {
-                V::store_packed(a[j] + p, b[j].r, b[j].i);
+                for (int t = 0; t < count; ++t) {
+                    const Point<V>& q = b[t * n1 + j];
+                    V::store_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
+                }
             }
         }
     });
@@ -239,9 +251,11 @@ void buffered_row_passes(double* const* a, int n1, int n2, const double* table, 
 {
     const int points = n2 / 2;
     const int groups = n1 / V::W;
-    const int parts = task_count(runner, static_cast<long long>(n1) * n2);
+    // One run per thread at most: each has one part of the scratch.
+    const int parts =
+        parallel(runner) ? (groups < runner->threads() ? groups : runner->threads()) : 1;
     for_each_task(runner, parts, [&](int i) {
-        Point<V>* b = scratch_part<V>(scratch, n1 > points ? n1 : points, i);
+        Point<V>* b = scratch_part<V>(scratch, buffered_columns_max_rows, i);
         const auto [g0, g1] = part_range(groups, parts, i, 1);
         for (int g = g0; g < g1; ++g) {
             double* const* rows = a + V::W * g;
