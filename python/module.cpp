@@ -602,6 +602,32 @@ void scale(double* v, std::size_t count, double factor, bool negate_odd)
     }
 }
 
+// One complex step of the step-by-step path: the buffer refitted to the
+// step's length where an earlier step changed it, then the lines along its
+// axis.
+void c2c_step(Buffer<C>& b, const Step& st, int direction, latfft::FftWorkspace& ws)
+{
+    if (b.shape[st.axis] != st.n) {
+        refit(b, st.axis, st.n);
+    }
+    C* x = b.data();
+    const std::size_t count = product(b.shape);
+    without_gil([&] {
+        if (count > 0) {
+            c2c_axis(x, b.shape, st.axis, direction, ws);
+        }
+    });
+}
+
+// The norm's factor on both parts, and the conjugate with `conjugate`.
+py::array scaled(Buffer<C>& b, double factor, bool conjugate)
+{
+    C* x = b.data();
+    const std::size_t count = product(b.shape);
+    without_gil([&] { scale(reinterpret_cast<double*>(x), 2 * count, factor, conjugate); });
+    return b.array;
+}
+
 // Complex to complex over distinct axes (fft, ifft: all in one direction).
 // When the first transform is along the last axis, or over the planes of the
 // last two (rank 3 and more), each block of the input is transformed right
@@ -700,21 +726,9 @@ py::array transform(Kind kind, const py::object& input, const py::object& s, con
         }
         Buffer<C> b = fitted_input<C>(a, fitted);
         for (const Step& st : steps) {
-            if (b.shape[st.axis] != st.n) {
-                refit(b, st.axis, st.n);
-            }
-            C* x = b.data();
-            const std::size_t count = product(b.shape);
-            without_gil([&] {
-                if (count > 0) {
-                    c2c_axis(x, b.shape, st.axis, direction, ws);
-                }
-            });
+            c2c_step(b, st, direction, ws);
         }
-        C* x = b.data();
-        const std::size_t count = product(b.shape);
-        without_gil([&] { scale(reinterpret_cast<double*>(x), 2 * count, factor, false); });
-        return std::move(b.array);
+        return scaled(b, factor, false);
     }
 
     if (r2c_kind) {
@@ -756,24 +770,10 @@ py::array transform(Kind kind, const py::object& input, const py::object& s, con
                 }
             });
             for (std::size_t i = 1; i < steps.size(); ++i) {
-                const Step& st = steps[i];
-                if (b.shape[st.axis] != st.n) {
-                    refit(b, st.axis, st.n);
-                }
-                C* z = b.data();
-                const std::size_t count = product(b.shape);
-                without_gil([&] {
-                    if (count > 0) {
-                        c2c_axis(z, b.shape, st.axis, latfft::forward, ws);
-                    }
-                });
+                c2c_step(b, steps[i], latfft::forward, ws);
             }
         }
-        C* z = b.data();
-        const std::size_t count = product(b.shape);
-        const bool conjugate = kind == Kind::ihfft;
-        without_gil([&] { scale(reinterpret_cast<double*>(z), 2 * count, factor, conjugate); });
-        return std::move(b.array);
+        return scaled(b, factor, kind == Kind::ihfft);
     }
 
     // irfft, hfft: the complex steps backward, then the real one. irfft over
@@ -783,9 +783,7 @@ py::array transform(Kind kind, const py::object& input, const py::object& s, con
                            (steps.size() == 1 || fusion.every_axis || (fused && steps.size() == 2));
     Buffer<C> b = fitted_input<C>(a, fitted, read_only);
     if (kind == Kind::hfft) {
-        C* x = b.data();
-        const std::size_t count = product(b.shape);
-        without_gil([&] { scale(reinterpret_cast<double*>(x), 2 * count, 1.0, true); });
+        scaled(b, 1.0, true);  // the conjugate of the input
     }
     const Step& last = steps.back();
     Shape real_shape = b.shape;
@@ -819,17 +817,7 @@ py::array transform(Kind kind, const py::object& input, const py::object& s, con
         return std::move(r.array);
     }
     for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
-        const Step& st = steps[i];
-        if (b.shape[st.axis] != st.n) {
-            refit(b, st.axis, st.n);
-        }
-        C* x = b.data();
-        const std::size_t count = product(b.shape);
-        without_gil([&] {
-            if (count > 0) {
-                c2c_axis(x, b.shape, st.axis, latfft::backward, ws);
-            }
-        });
+        c2c_step(b, steps[i], latfft::backward, ws);
     }
     if (b.shape[last.axis] != last.n / 2 + 1) {
         refit(b, last.axis, last.n / 2 + 1);

@@ -407,22 +407,17 @@ def bits(a):
 
 # --- Bits along axes ------------------------------------------------------------------
 
-def test_every_line_along_an_axis_has_the_bits_of_its_own_transform():
-    x = random((6, 12, 5), np.complex128)
+@pytest.mark.parametrize("name,dtype", [("fft", np.complex128), ("rfft", np.float64),
+                                        ("irfft", np.complex128)])
+def test_every_line_along_an_axis_has_the_bits_of_its_own_transform(name, dtype):
+    f = getattr(latfft, name)
+    x = random((6, 12, 5), dtype)
     for axis in range(3):
-        got = latfft.fft(x, axis=axis)
+        got = f(x, axis=axis)
         for index in np.ndindex(*[n for k, n in enumerate(x.shape) if k != axis]):
             line = list(index)
             line.insert(axis, slice(None))
-            alone = latfft.fft(np.ascontiguousarray(x[tuple(line)]))
-            assert np.array_equal(bits(got[tuple(line)]), bits(alone))
-    r = random((6, 12, 5), np.float64)
-    for axis in range(3):
-        got = latfft.rfft(r, axis=axis)
-        for index in np.ndindex(*[n for k, n in enumerate(r.shape) if k != axis]):
-            line = list(index)
-            line.insert(axis, slice(None))
-            alone = latfft.rfft(np.ascontiguousarray(r[tuple(line)]))
+            alone = f(np.ascontiguousarray(x[tuple(line)]))
             assert np.array_equal(bits(got[tuple(line)]), bits(alone))
 
 
