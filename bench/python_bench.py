@@ -26,14 +26,15 @@ def best(f, x, points=2e5):
 def one_dimensional(rng):
     print("| N | function | latfft (us) | numpy.fft (us) | latfft/numpy |")
     print("|---|---|---|---|---|")
-    for log2n in (4, 6, 8, 12, 14, 16, 18, 20):
-        n = 1 << log2n
+    # Powers of two, then lengths that are not (Bluestein's transform).
+    for n in [1 << k for k in (4, 6, 8, 12, 14, 16, 18, 20)] + [1000, 1080, 100000, 1000000]:
+        label = f"2^{n.bit_length() - 1}" if n & (n - 1) == 0 else str(n)
         x = rng.uniform(-1, 1, n) + 1j * rng.uniform(-1, 1, n)
         r = x.real.copy()
         for name, arg in (("fft", x), ("ifft", x), ("rfft", r)):
             ours = best(getattr(latfft, name), arg)
             theirs = best(getattr(np.fft, name), arg)
-            print(f"| 2^{log2n} | {name} | {ours * 1e6:.2f} | {theirs * 1e6:.2f} | "
+            print(f"| {label} | {name} | {ours * 1e6:.2f} | {theirs * 1e6:.2f} | "
                   f"{ours / theirs:.2f} |")
 
 
