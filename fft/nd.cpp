@@ -346,7 +346,10 @@ void line_pass(C* x, std::size_t outer, std::size_t n, std::size_t stride, int d
     const std::size_t threads = runner != nullptr ? static_cast<std::size_t>(runner->threads()) : 1;
     p.kernel = p.pow2 && (stride > 1 ? n * lanes <= lane_points_max : n <= contiguous_kernel_max);
     if (p.kernel) {
-        p.block = stride > 1 ? 8 * lanes : 4 * lanes;
+        // Strided lines: as many neighbouring groups of lanes as a batch's
+        // buffer holds (at least two).
+        const std::size_t groups = static_cast<std::size_t>(fft_detail::line_buffer_points) / n;
+        p.block = stride > 1 ? lanes * std::clamp<std::size_t>(groups, 2, 64) : 4 * lanes;
     } else if (stride > 1) {
         p.block = std::clamp<std::size_t>(lane_points_max / n, 1, copied_lines_max);
     } else {
