@@ -207,6 +207,13 @@ TEST(WorkspaceThreads, AfterTheFirstCallATransformMakesNoHeapRequest)
 // itself by SIGALRM if a transform waits for threads that are not there.
 TEST(WorkspaceThreads, AForkedChildTransformsWithItsOwnThreads)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer ends a child that starts threads after a multi-threaded fork";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer ends a child that starts threads after a multi-threaded fork";
+#endif
+#endif
     const ThreadShape shape{0, 1 << 17};
     const std::vector<double> input = generate(2 << 17, 12, Kind::rand);
     FftWorkspace one;
