@@ -17,10 +17,11 @@ class CMakeBuild(build_ext):
         subprocess.run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
                         "-DLATFFT_BUILD_TESTS=OFF", "-DLATFFT_BUILD_EXAMPLES=OFF",
                         "-DLATFFT_INSTALL=OFF", "-DLATFFT_BUILD_PYTHON=ON",
+                        "-DLATFFT_PYTHON_REQUIRED=ON",
                         f"-DLATFFT_PYTHON={sys.executable}",
                         f"-DLATFFT_PYTHON_OUTPUT_DIR={out}"], check=True)
-        subprocess.run(["cmake", "--build", build, "--target", "_core", "-j",
-                        str(os.cpu_count() or 2)], check=True)
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 2)
+        subprocess.run(["cmake", "--build", build, "--target", "_core", "-j", jobs], check=True)
 
 
 setup(packages=["latfft"], package_dir={"": "python"},

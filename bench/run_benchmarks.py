@@ -158,8 +158,12 @@ def python_markdown():
                          capture_output=True, text=True, cwd=os.path.join(ROOT, "build")).stdout
     return ["## The Python module beside numpy.fft", "",
             "`latfft`'s functions beside numpy 1.24's `numpy.fft` (pocketfft's C version, one",
-            "thread) on the same arrays, best of 7 timings each, from `bench/python_bench.py`.",
-            "The small sizes measure the cost of a call.", "", out.rstrip(), ""]
+            "thread) on the same arrays, on one core, best of 5 timings each, from",
+            "`bench/python_bench.py`. The small sizes of the first table measure the cost of a",
+            "call. The second takes arrays along one axis and over every axis; lengths that are",
+            "not powers of two (1000, 1080, 1920, 10000) go through Bluestein's chirp-z",
+            "transform, several times FFTW's and pocketfft's time at such lengths (see",
+            "\"Lengths that are not powers of two\" above).", "", out.rstrip(), ""]
 
 
 THREAD_COUNTS = (1, 2, 4, 6)

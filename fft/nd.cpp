@@ -64,7 +64,7 @@ struct NdAccess {
 
 namespace {
 
-constexpr std::size_t max_real_last = std::size_t{1} << 30;
+constexpr std::size_t max_real_last = real_power_of_two_limit;  // limits.hpp
 
 bool is_power_of_two(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
@@ -193,10 +193,7 @@ constexpr std::size_t copied_lines_max = 8;
 // Passes of fewer points stay on the calling thread.
 constexpr std::size_t parallel_min_points = std::size_t{1} << 14;
 
-bool engine_power_of_two(std::size_t n)
-{
-    return is_power_of_two(n) && n <= (std::size_t{1} << 29);
-}
+bool engine_power_of_two(std::size_t n) { return is_power_of_two(n) && n <= power_of_two_limit; }
 
 // Lines (o, i) for o < outer, i < stride, of n points: line (o, i) starts at
 // x + o * n * stride + i, its points `stride` apart.

@@ -66,8 +66,8 @@ struct RealFftAccess {
 
 namespace {
 
-constexpr std::size_t max_real_length = std::size_t{1} << 30;
-constexpr std::size_t max_points = std::size_t{1} << 29;
+constexpr std::size_t max_real_length = real_power_of_two_limit;
+constexpr std::size_t max_points = power_of_two_limit;
 
 // (c_k, s_k) for k = 0 .. n/4, in the order real_fft.hpp states.
 void build_split_table(std::vector<double>& t, std::size_t n)
@@ -103,7 +103,7 @@ bool power_of_two_path(std::size_t n, std::size_t largest, const char* what, con
     if (is_power_of_two(n) && n <= largest) {
         return true;
     }
-    if (n != 0 && n <= detail::any_length_limit) {
+    if (n != 0 && n <= any_length_limit) {
         return false;
     }
     throw std::invalid_argument(std::string("latfft::") + what + ": " + name + " " +

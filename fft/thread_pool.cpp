@@ -1,5 +1,7 @@
 #include "fft/thread_pool.hpp"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -46,6 +48,21 @@ T wait_for_change(const std::atomic<T>& value, T old, Stop stop)
             return now;
         }
     }
+}
+
+// The number of fork() calls this process descends from: a child made by
+// fork() has only the thread that forked, so a pool made before has no
+// workers there, and waiting for them would hang.
+std::atomic<unsigned long> fork_count{0};
+
+void count_fork() noexcept { fork_count.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned long forks_so_far() noexcept
+{
+    // Registered once, on the first pool any workspace makes.
+    static const int registered = pthread_atfork(nullptr, nullptr, count_fork);
+    static_cast<void>(registered);
+    return fork_count.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -133,9 +150,15 @@ void ThreadPool::run(int count, void (*body)(const void*, int), const void* cont
 
 PoolHandle::~PoolHandle() { reset(); }
 
+bool PoolHandle::pool_is_ours() const noexcept { return forks_ == forks_so_far(); }
+
 void PoolHandle::reset() noexcept
 {
-    delete pool_;
+    // A pool from before a fork is left as it is: its threads are not in
+    // this process, and ending them would wait for them forever.
+    if (pool_is_ours()) {
+        delete pool_;
+    }
     pool_ = nullptr;
 }
 
@@ -145,10 +168,15 @@ ThreadPool* PoolHandle::get(int threads)
         reset();
         return nullptr;
     }
+    if (pool_ != nullptr && !pool_is_ours()) {
+        pool_ = nullptr;  // made before a fork (see reset)
+    }
     if (pool_ == nullptr || pool_->threads() != threads) {
+        const unsigned long forks = forks_so_far();
         auto* fresh = new ThreadPool(threads);
-        delete pool_;
+        reset();
         pool_ = fresh;
+        forks_ = forks;
     }
     return pool_;
 }
@@ -176,9 +204,10 @@ std::size_t column_scratch_doubles(int n1, int n2, int threads)
 
 void FftWorkspace::set_threads(int count)
 {
-    if (count < 1) {
+    if (count < 1 || count > max_threads) {
         throw std::invalid_argument("latfft::FftWorkspace::set_threads: count " +
-                                    std::to_string(count) + " is not at least 1");
+                                    std::to_string(count) + " is not from 1 to " +
+                                    std::to_string(max_threads));
     }
     pool_.get(count);  // starts the threads now (none for 1)
     threads_ = count;

@@ -33,7 +33,8 @@
 // row (1D, as above or by the engine), then each column.
 //
 // Misuse is checked first and throws std::invalid_argument before any data is
-// touched: a length or dimension of 0 or beyond the limits above, and a span
+// touched: a length or dimension of 0 or beyond the limits above (limits.hpp
+// holds them, for every interface of the library), and a span
 // whose size is not rows * cols.
 //
 // Memory. A workspace grows (a heap request) when a transform needs longer
@@ -51,7 +52,9 @@
 // short to gain stay on the calling thread: 1D below 2^16 points, 2D below
 // 2^19 points (a 512 x 1024 matrix), and the reference path. A copy
 // of a workspace has the same count and starts its own threads on first
-// use. The raw interface of fft.hpp always runs on the calling thread.
+// use, and so does a workspace in a child made by fork() (the child has none
+// of the parent's threads). The raw interface of fft.hpp always runs on the
+// calling thread.
 #pragma once
 
 #include <complex>
@@ -64,6 +67,7 @@
 #include <vector>
 
 #include "fft.hpp"
+#include "limits.hpp"
 
 namespace latfft {
 
@@ -71,14 +75,13 @@ inline constexpr int forward = -1;
 inline constexpr int backward = +1;
 
 namespace detail {
-// The longest transform whose length is not a power of two: its chirp-z
-// convolution (a power of two of at least 2n - 1 points) must fit the engine.
-inline constexpr std::size_t any_length_limit = std::size_t{1} << 28;
-
 class ThreadPool;  // thread_pool.hpp
 
 // Owns a workspace's pool. A copy starts without one (threads are never
-// shared between workspaces); a move takes it along.
+// shared between workspaces); a move takes it along. In a child made by
+// fork() the pool's threads do not exist: the handle forgets a pool made
+// before the fork (its memory stays, as the threads' stacks do) and starts a
+// new one on the next transform, so that the child's transforms run.
 class PoolHandle {
 public:
     PoolHandle() = default;
@@ -87,13 +90,18 @@ public:
     {
         if (this != &other) {
             reset();  // the next transform starts a pool of its own
+            forks_ = 0;
         }
         return *this;
     }
-    PoolHandle(PoolHandle&& other) noexcept : pool_(other.pool_) { other.pool_ = nullptr; }
+    PoolHandle(PoolHandle&& other) noexcept : pool_(other.pool_), forks_(other.forks_)
+    {
+        other.pool_ = nullptr;
+    }
     PoolHandle& operator=(PoolHandle&& other) noexcept
     {
         std::swap(pool_, other.pool_);
+        std::swap(forks_, other.forks_);
         return *this;
     }
     ~PoolHandle();
@@ -106,7 +114,11 @@ public:
     void reset() noexcept;
 
 private:
+    // Whether pool_ was made in this process (not before a fork).
+    bool pool_is_ours() const noexcept;
+
     ThreadPool* pool_ = nullptr;
+    unsigned long forks_ = 0;  // the process's fork count when pool_ was made
 };
 
 // The engine's transforms on the pool's threads (all on the calling thread
@@ -143,8 +155,9 @@ public:
 
     // Transforms from now on use up to `count` threads (see the top of this
     // file); 1 is the default. Starts the threads now. Throws
-    // std::invalid_argument for count < 1, and std::system_error if the
-    // threads cannot be started (the count is then unchanged).
+    // std::invalid_argument for count < 1 or above max_threads (256,
+    // limits.hpp) before starting any, and std::system_error if the threads
+    // cannot be started (the count is then unchanged in both cases).
     void set_threads(int count);
     int threads() const noexcept { return threads_; }
 
@@ -161,17 +174,15 @@ private:
     // The transforms along axes of nd.hpp and their line passes.
     friend struct NdAccess;
 
-    static constexpr std::size_t max_points = std::size_t{1} << 29;
-
     // Whether the engine takes n points as they are (a power of two up to
     // 2^29); false for any other supported length (up to 2^28). Throws
     // std::invalid_argument for n = 0 and lengths beyond those.
     static bool engine_length(std::size_t n, const char* what)
     {
-        if (n != 0 && (n & (n - 1)) == 0 && n <= max_points) {
+        if (n != 0 && (n & (n - 1)) == 0 && n <= power_of_two_limit) {
             return true;
         }
-        if (n != 0 && n <= detail::any_length_limit) {
+        if (supported_length(n)) {
             return false;
         }
         throw std::invalid_argument(std::string("latfft::") + what + ": size " + std::to_string(n) +

@@ -6,7 +6,8 @@
 //
 // Prints the C library, whether the factors match the check values it
 // holds, one line per path and a verdict; exits 0 when the factors and every
-// available path match, 1 otherwise. Takes no arguments.
+// available path match, 1 otherwise. --help prints the usage; any other
+// argument is refused (status 2).
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -39,8 +40,20 @@ int check_path(FftPath path, const std::vector<latfft::golden::GoldenCase>& case
 
 }  // namespace
 
-int main()
+constexpr const char* usage =
+    "usage: latfft-selftest [--help]\n"
+    "Runs latfft's golden cases on every code path this CPU supports and prints one line\n"
+    "per path and a verdict. Exit status: 0 when every path gives the expected bits,\n"
+    "1 otherwise.\n";
+
+int main(int argc, char** argv)
 {
+    if (argc > 1) {
+        const std::string arg = argv[1];
+        const bool help = arg == "--help" || arg == "-h";
+        std::fputs(usage, help ? stdout : stderr);
+        return help && argc == 2 ? 0 : 2;
+    }
     const auto cases = latfft::golden::parse_cases(latfft::golden::builtin_case_list());
     std::printf("latfft %s self-test: %zu golden cases on each code path\n", LATFFT_VERSION_STRING,
                 cases.size());

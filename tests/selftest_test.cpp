@@ -52,5 +52,26 @@ TEST(SelfTestProgram, EveryAvailablePathPassesAndTheVerdictSaysSo)
     EXPECT_FALSE(std::getline(lines, line)) << "unexpected: " << line;
 }
 
+// --help prints the usage and runs nothing; an unknown argument is refused.
+TEST(SelfTestProgram, HelpPrintsTheUsageAndOtherArgumentsAreRefused)
+{
+    const auto with_argument = [](const char* arg) {
+        return run_in_child([&] {
+            execl(LATFFT_SELFTEST_PATH, LATFFT_SELFTEST_PATH, arg, static_cast<char*>(nullptr));
+            std::_Exit(127);
+        });
+    };
+    const ChildResult help = with_argument("--help");
+    ASSERT_TRUE(help.exited);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: latfft-selftest [--help]\n", 0), 0U) << help.out;
+    EXPECT_EQ(help.out.find("cases match"), std::string::npos) << "the cases ran";
+    const ChildResult other = with_argument("--verbose");
+    ASSERT_TRUE(other.exited);
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(other.out, "");
+    EXPECT_EQ(other.err.rfind("usage: latfft-selftest", 0), 0U) << other.err;
+}
+
 }  // namespace
 }  // namespace latfft::test

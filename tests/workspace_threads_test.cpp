@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "child_process.hpp"
 #include "fft/thread_pool.hpp"
 #include "threads_support.hpp"
 
@@ -74,7 +75,7 @@ TEST(WorkspaceThreads, CountIsOneUntilSetAndBadCountsAreRefused)
     EXPECT_EQ(ws.threads(), 1);
     ws.set_threads(3);
     EXPECT_EQ(ws.threads(), 3);
-    for (const int bad : {0, -1, -1000}) {
+    for (const int bad : {0, -1, -1000, max_threads + 1, 100000}) {
         EXPECT_THROW(ws.set_threads(bad), std::invalid_argument) << bad;
         EXPECT_EQ(ws.threads(), 3);
     }
@@ -199,6 +200,40 @@ TEST(WorkspaceThreads, AfterTheFirstCallATransformMakesNoHeapRequest)
         fft_2d(m, 512, 1024, backward, ws);
     }
     EXPECT_EQ(heap_requests.load(), before);
+}
+
+// A child made by fork() has none of the pool's threads; its transforms
+// must still run (a pool of its own) and give the same bits. The child ends
+// itself by SIGALRM if a transform waits for threads that are not there.
+TEST(WorkspaceThreads, AForkedChildTransformsWithItsOwnThreads)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer ends a child that starts threads after a multi-threaded fork";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer ends a child that starts threads after a multi-threaded fork";
+#endif
+#endif
+    const ThreadShape shape{0, 1 << 17};
+    const std::vector<double> input = generate(2 << 17, 12, Kind::rand);
+    FftWorkspace one;
+    const std::vector<double> want = transform_with(one, shape, forward, input);
+    FftWorkspace ws;
+    ws.set_threads(3);
+    ASSERT_TRUE(same_bits(transform_with(ws, shape, forward, input), want));
+    const ChildResult child = run_in_child([&] {
+        alarm(20);
+        const bool same =
+            static_cast<bool>(same_bits(transform_with(ws, shape, forward, input), want));
+        FftWorkspace fresh;  // and a workspace made in the child
+        fresh.set_threads(2);
+        const bool fresh_same =
+            static_cast<bool>(same_bits(transform_with(fresh, shape, forward, input), want));
+        std::_Exit(same && fresh_same ? 0 : 3);
+    });
+    EXPECT_TRUE(child.exited) << "the child hung (ended by a signal)";
+    EXPECT_EQ(child.status, 0) << child.err;
+    EXPECT_TRUE(same_bits(transform_with(ws, shape, forward, input), want)) << "the parent's pool";
 }
 
 TEST(WorkspaceThreads, MisuseLeavesThePoolWorking)

@@ -2,7 +2,8 @@
 trips, errors, strides, threads, and the golden bits that the C++ layer
 gives."""
 import os
-import struct
+import subprocess
+import sys
 import threading
 import warnings
 
@@ -17,7 +18,7 @@ RTOL = 1e-13
 
 
 def close(got, want):
-    scale = max(np.max(np.abs(want)), 1.0)
+    scale = max(np.max(np.abs(want), initial=0.0), 1.0)
     assert got.shape == want.shape
     assert got.dtype == want.dtype
     np.testing.assert_allclose(got, want, rtol=0, atol=RTOL * scale * np.log2(max(want.size, 2)))
@@ -28,6 +29,21 @@ def random(shape, dtype):
     if np.dtype(dtype).kind == "c":
         x = x + 1j * RNG.uniform(-1, 1, shape)
     return x.astype(dtype)
+
+
+def same_as_numpy(name, *args, **kwargs):
+    """latfft's function `name` gives numpy.fft's result, or raises the
+    exception class numpy raises."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", np.ComplexWarning)
+        try:
+            want = getattr(np.fft, name)(*args, **kwargs)
+        except Exception as e:  # noqa: BLE001 - any class numpy raises
+            with pytest.raises(type(e)):
+                getattr(latfft, name)(*args, **kwargs)
+            return
+        got = getattr(latfft, name)(*args, **kwargs)
+    close(got, want)
 
 
 # --- Values against numpy.fft -------------------------------------------------
@@ -46,14 +62,12 @@ CASES_1D = [
 
 @pytest.mark.parametrize("shape,dtype,n,axis", CASES_1D)
 @pytest.mark.parametrize("norm", [None, "backward", "ortho", "forward"])
-@pytest.mark.parametrize("name", ["fft", "ifft", "rfft"])
+@pytest.mark.parametrize("name", ["fft", "ifft", "rfft", "hfft", "ihfft"])
 def test_one_dimensional_matches_numpy(shape, dtype, n, axis, norm, name):
     x = random(shape, dtype)
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", np.ComplexWarning)
-        want = getattr(np.fft, name)(x, n=n, axis=axis, norm=norm)
-        got = getattr(latfft, name)(x, n=n, axis=axis, norm=norm)
-    close(got, want)
+    if name == "ihfft":
+        x = x.real
+    same_as_numpy(name, x, n=n, axis=axis, norm=norm)
 
 
 @pytest.mark.parametrize("shape,n,axis", [((17,), 32, -1), ((4, 9), 16, 1), ((17, 3), None, 0),
@@ -184,12 +198,6 @@ def test_invalid_arguments_raise_value_error(call):
         call()
 
 
-@pytest.mark.parametrize("bad", [np.array(["a", "b"]), np.array([{}, {}], dtype=object)])
-def test_inputs_that_are_not_numbers_raise_type_error(bad):
-    with pytest.raises(TypeError):
-        latfft.fft(bad)
-
-
 # --- Bits --------------------------------------------------------------------------------
 
 def splitmix(count, seed, kind):
@@ -297,12 +305,13 @@ def test_python_threads_transform_at_once_with_the_same_bits():
 def test_set_threads_gives_the_single_thread_bits_and_refuses_bad_counts():
     x = random((1 << 17,), np.complex128)
     m = random((512, 1024), np.complex128)
+    c = random((16, 128, 256), np.complex128)  # fftn: planes block by block, or fft_nd's threads
     assert latfft.threads() == 1
-    want = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real)
+    want = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real), latfft.fftn(c)
     try:
         latfft.set_threads(4)
         assert latfft.threads() == 4
-        got = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real)
+        got = latfft.fft(x), latfft.ifft2(m), latfft.rfft(x.real), latfft.fftn(c)
         for g, w in zip(got, want):
             assert np.array_equal(g.view(np.float64), w.view(np.float64))
         for bad in (0, -2):
@@ -311,3 +320,231 @@ def test_set_threads_gives_the_single_thread_bits_and_refuses_bad_counts():
         assert latfft.threads() == 4
     finally:
         latfft.set_threads(1)
+
+
+# --- numpy's semantics at the edges --------------------------------------------------
+
+X34 = np.arange(12.0).reshape(3, 4) + 0.5j
+EDGES = [
+    # name, args, kwargs: latfft gives numpy's result or numpy's exception class
+    ("fft", (np.zeros(0),), {}),
+    ("ifft", ([],), {}),
+    ("rfft", (np.zeros((3, 0)),), {}),
+    ("fft", (np.zeros((3, 0)),), {}),
+    ("fft", (np.zeros((0, 4)),), {"axis": 0}),
+    ("fft", (np.zeros((0, 4)),), {}),  # an empty array, but not an empty axis
+    ("fft", (np.zeros(0),), {"n": 4}),
+    ("fftn", (np.zeros((2, 0)),), {"axes": (0,)}),
+    ("fftn", (X34,), {"s": (4, 6), "axes": (0, 0)}),  # an axis twice: transformed twice
+    ("ifftn", (X34,), {"s": (2, 5), "axes": (1, 1)}),
+    ("rfftn", (np.arange(8.0),), {"axes": (0, 0)}),
+    ("irfftn", (X34,), {"s": (6, 4), "axes": (0, 0)}),
+    ("fftn", (X34,), {"axes": (1, 0, 1)}),
+    ("fftn", ([complex(0, np.inf), 0],), {"norm": "ortho"}),
+    ("fft", ([complex(0, np.inf), 0],), {"norm": "ortho"}),
+    ("fftn", (np.array([1.0, 2.0, 3.0], dtype=object),), {}),
+    ("rfft", (np.array(["1", "2.5", "3"]),), {}),
+    ("fft", (np.array(["1+2j", "3"]),), {}),
+    ("fft", (np.array(["2020-01-01", "2020-01-03"], dtype="datetime64[D]"),), {}),
+    ("fft", (np.array(["a", "b"]),), {}),  # ValueError
+    ("rfft", (np.array([{}, {}], dtype=object),), {}),  # TypeError
+    ("fft", (np.ones(4),), {"n": 2.5}),  # TypeError
+    ("fft", (np.ones(4),), {"n": "8"}),  # TypeError
+    ("fft", (np.ones(4),), {"axis": 1}),
+    ("fft", (np.array(5.0),), {}),
+    ("rfftn", (np.array(5.0),), {}),
+    ("fftn", (np.ones(4),), {"s": (2, 2)}),
+    ("hfft", (np.ones(4),), {"norm": "sideways"}),
+    ("hfft", (X34,), {"n": 7, "axis": 0, "norm": "forward"}),
+    ("ihfft", (X34.real,), {"n": 5, "axis": 0, "norm": "ortho"}),
+]
+
+
+@pytest.mark.parametrize("name,args,kwargs", EDGES, ids=lambda v: str(v)[:40])
+def test_edges_as_numpy(name, args, kwargs):
+    same_as_numpy(name, *args, **kwargs)
+
+
+def test_the_empty_axis_message_is_numpys():
+    with pytest.raises(ValueError, match=r"Invalid number of FFT data points \(0\) specified\."):
+        latfft.ifft([])
+
+
+def test_no_axis_returns_the_input_itself():
+    x = X34.copy()
+    assert latfft.fftn(x, axes=()) is x
+    assert latfft.ifft2(x, axes=[]) is x
+    zero_d = np.array(2.0 + 1j)
+    assert latfft.fftn(zero_d) is zero_d
+
+
+def test_a_float_length_is_refused_even_when_it_equals_the_axis():
+    with pytest.raises(TypeError):
+        latfft.fft(np.ones(4), n=4.0)
+
+
+@pytest.mark.parametrize("name,x", [("fftn", [[-0.0 + 0j, -0.0 - 0j], [complex(0, np.inf), 1]]),
+                                    ("ifftn", [[-0.0 + 0j, 1], [np.inf, -0.0 - 0j]]),
+                                    ("rfftn", [[-0.0, 1.0], [np.inf, 2.0]]),
+                                    ("fft2", [[-0.0 - 0j]])])
+@pytest.mark.parametrize("norm", ["ortho", "forward", "backward"])
+def test_the_norm_scales_both_parts_as_numpy_does(name, x, norm):
+    with np.errstate(invalid="ignore"):
+        want = getattr(np.fft, name)(x, norm=norm)
+        got = getattr(latfft, name)(x, norm=norm)
+    # The same infinities, nans and signed zeros; finite values to rounding
+    # (numpy scales axis by axis, latfft once).
+    for g, w in ((got.real, want.real), (got.imag, want.imag)):
+        special = ~np.isfinite(w) | (w == 0)
+        np.testing.assert_array_equal(g[special], w[special])
+        assert np.array_equal(np.signbit(g[special]), np.signbit(w[special]))
+        np.testing.assert_allclose(g[~special], w[~special], rtol=1e-15)
+
+
+def test_sizes_are_checked_before_anything_is_allocated_or_converted():
+    # In a child under a 2 GiB address-space limit: what is too long for the
+    # engine is a ValueError, what is allowed but too large a MemoryError.
+    code = """
+import resource, numpy as np, latfft
+resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+def kind(f):
+    try:
+        f()
+    except Exception as e:
+        return type(e).__name__
+    return "none"
+print(kind(lambda: latfft.fft(np.ones(4), n=2**30)),
+      kind(lambda: latfft.irfft(np.ones(3), n=2**29)),
+      kind(lambda: latfft.rfft(np.ones(3), n=2**30)),
+      kind(lambda: latfft.fft(np.broadcast_to(np.ones(1), (2**17, 2**13)))))
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert out.stdout.split() == ["ValueError", "MemoryError", "MemoryError", "MemoryError"], \
+        out.stderr
+
+
+def bits(a):
+    return np.ascontiguousarray(a).view(np.float64)
+
+
+# --- Bits along axes ------------------------------------------------------------------
+
+@pytest.mark.parametrize("name,dtype", [("fft", np.complex128), ("rfft", np.float64),
+                                        ("irfft", np.complex128)])
+def test_every_line_along_an_axis_has_the_bits_of_its_own_transform(name, dtype):
+    f = getattr(latfft, name)
+    x = random((6, 12, 5), dtype)
+    for axis in range(3):
+        got = f(x, axis=axis)
+        for index in np.ndindex(*[n for k, n in enumerate(x.shape) if k != axis]):
+            line = list(index)
+            line.insert(axis, slice(None))
+            alone = f(np.ascontiguousarray(x[tuple(line)]))
+            assert np.array_equal(bits(got[tuple(line)]), bits(alone))
+
+
+def test_fftn_over_every_axis_is_fft2_of_the_planes_then_the_first_axis():
+    # The stated order (fft_nd): the last two axes as fft_2d, then axis 0.
+    x = random((4, 8, 16), np.complex128)
+    by_steps = latfft.fft(latfft.fft2(x), axis=0)
+    assert np.array_equal(latfft.fftn(x).view(np.float64), by_steps.view(np.float64))
+    assert np.array_equal(latfft.fftn(x, axes=(1, 2)).view(np.float64),
+                          latfft.fft2(x).view(np.float64))
+
+
+# --- The interpreter's end and fork() ----------------------------------------------
+
+def run_python(code, timeout=60):
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          timeout=timeout, env=dict(os.environ))
+
+
+def test_the_interpreter_ends_cleanly_with_a_daemon_thread_inside_a_transform():
+    # The daemon thread is inside a transform (without the GIL) when the
+    # interpreter finalises; it must end there, not abort the process.
+    code = """
+import threading, time, numpy as np, latfft
+x = np.ones(1 << 17, complex)
+def work():
+    latfft.set_threads(2)
+    while True:
+        latfft.fft(x)
+threading.Thread(target=work, daemon=True).start()
+time.sleep(0.05)
+"""
+    for _ in range(5):
+        out = run_python(code)
+        assert out.returncode == 0, out.stderr
+
+
+def test_a_forked_process_pool_transforms_after_set_threads():
+    code = """
+import multiprocessing, numpy as np, latfft
+latfft.set_threads(2)
+x = np.random.default_rng(3).standard_normal(1 << 17) + 0j
+want = latfft.fft(x)
+with multiprocessing.get_context("fork").Pool(2) as pool:
+    got = pool.map(latfft.fft, [x] * 4)
+assert all(np.array_equal(g, want) for g in got)
+assert np.array_equal(latfft.fft(x), want)
+print("ok")
+"""
+    out = run_python(code)
+    assert out.stdout.strip() == "ok", out.stderr
+
+
+# --- The scipy.fft backend ----------------------------------------------------------
+
+scipy_fft = pytest.importorskip("scipy.fft")
+import latfft.scipy_fft  # noqa: E402
+
+
+@pytest.mark.parametrize("name", sorted(latfft.scipy_fft.__all__))
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.complex64, np.int32])
+def test_the_backend_follows_scipys_results_and_types(name, dtype):
+    x = random((6, 8), dtype)
+    if name.startswith(("rfft", "ihfft")) and np.dtype(dtype).kind == "c":
+        x = x.real
+    want = getattr(scipy_fft, name)(x)
+    with scipy_fft.set_backend(latfft.scipy_fft, only=True):
+        got = getattr(scipy_fft, name)(x, workers=-1, overwrite_x=True)
+    assert got.dtype == want.dtype and got.shape == want.shape
+    tol = 1e-5 if want.dtype in (np.complex64, np.float32) else 1e-12
+    np.testing.assert_allclose(got, want, rtol=0, atol=tol * max(np.max(np.abs(want)), 1))
+
+
+def test_the_backend_refuses_as_scipy_does_and_leaves_the_rest_to_scipy():
+    x = random((4, 8), np.float64)
+    with scipy_fft.set_backend(latfft.scipy_fft, only=True):
+        with pytest.raises(ValueError, match="workers must not be zero"):
+            scipy_fft.fft(x, workers=0)
+        with pytest.raises(ValueError, match="workers value out of range"):
+            scipy_fft.fft(x, workers=-(os.cpu_count() + 1))
+        with pytest.raises(NotImplementedError):
+            scipy_fft.fft(x, plan=object())
+        with pytest.raises(ValueError, match="all axes must be unique"):
+            scipy_fft.fftn(x, axes=(0, 0))
+        with pytest.raises(scipy_fft._backend.ua.BackendNotImplementedError):
+            scipy_fft.dct(x)
+    with scipy_fft.set_backend(latfft.scipy_fft):
+        np.testing.assert_allclose(scipy_fft.dct(x), scipy_fft.dct(x))  # scipy's own
+
+
+def test_set_threads_refuses_a_count_above_the_limit_at_once():
+    with pytest.raises(ValueError, match="256"):
+        latfft.set_threads(100000)
+    assert latfft.threads() == 1
+
+
+def test_read_only_inputs_are_read_and_never_written():
+    r = random((8, 16), np.float64)
+    h = random((8, 9), np.complex128)
+    keep_r, keep_h = r.copy(), h.copy()
+    r.flags.writeable = False
+    h.flags.writeable = False
+    for name in ("rfft", "rfft2", "rfftn", "ihfft", "fft", "fftn"):
+        close(getattr(latfft, name)(r), getattr(np.fft, name)(keep_r))
+    for name in ("irfft", "irfft2", "irfftn", "hfft", "ifft", "ifft2"):
+        close(getattr(latfft, name)(h), getattr(np.fft, name)(keep_h))
+    close(latfft.irfftn(h[None], axes=(0, 1, 2)), np.fft.irfftn(keep_h[None], axes=(0, 1, 2)))
+    assert np.array_equal(r, keep_r) and np.array_equal(h, keep_h)
