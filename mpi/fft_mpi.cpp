@@ -441,15 +441,11 @@ void rfft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2,
     check_call(comm, {Op::rfft_3d, n0, n1, h, forward, layout}, n2,
                real_spans_problem(in, saturated(rows0.count, n1, n2), out, out_want));
 
-    const std::size_t real_plane = n1 * n2;
     const std::size_t plane = n1 * h;
     const bool same = layout == Layout::same;
     // The planes go to `out` when it keeps their distribution.
     C* planes = same ? out.data() : grown(scratch().work, rows0.count * plane);
-    for (std::size_t i = 0; i < rows0.count; ++i) {
-        latfft::rfft_2d(in.subspan(i * real_plane, real_plane), n1, n2, {planes + i * plane, plane},
-                        ws);
-    }
+    detail::rfft_planes(in.data(), planes, rows0.count, n1, n2, ws);
     if (same && comm.ranks() == 1) {
         detail::transform_columns(out.data(), 1, n0, plane, forward, ws);
         return;
@@ -478,7 +474,6 @@ void irfft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2, std
     check_call(comm, {Op::irfft_3d, n0, n1, h, backward, layout}, n2,
                real_spans_problem(out, saturated(rows0.count, n1, n2), in, in_want));
 
-    const std::size_t real_plane = n1 * n2;
     const std::size_t plane = n1 * h;
     const C* planes = in.data();
     if (n0 > 1 || !same) {
@@ -499,10 +494,7 @@ void irfft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2, std
         }
         planes = work;
     }
-    for (std::size_t i = 0; i < rows0.count; ++i) {
-        latfft::irfft_2d({planes + i * plane, plane}, n1, n2,
-                         out.subspan(i * real_plane, real_plane), ws);
-    }
+    detail::irfft_planes(planes, out.data(), rows0.count, n1, n2, ws);
 }
 
 }  // namespace latfft::mpi

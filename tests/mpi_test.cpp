@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -470,23 +471,37 @@ std::string path_test_name(const ::testing::TestParamInfo<FftPath>& path)
 INSTANTIATE_TEST_SUITE_P(Paths, Distributed, ::testing::ValuesIn(latfft::fft_detail::all_paths),
                          path_test_name);
 
-// Threads per rank, with shapes large enough for the line passes to be cut
-// into tasks; the same bits as one thread.
+std::size_t threads_in_process()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++n;
+    }
+    return n;
+}
+
+// Threads per rank, with shapes large enough for the passes to be cut into
+// one run per thread on a few ranks; the same bits as one thread.
 TEST(DistributedThreads, SameBitsWithThreadsPerRank)
 {
     FftWorkspace ws;
     ws.set_threads(3);
-    for (const Shape& s : {Shape{64, 96, 1}, Shape{128, 64, 1}, Shape{33, 40, 1}}) {
+    const std::size_t before = threads_in_process();
+    for (const Shape& s : {Shape{256, 192, 1}, Shape{96, 160, 1}, Shape{128, 128, 1}}) {
         for (const Layout layout : layouts) {
             check_2d(s, layout, latfft::forward, Values::random, ws);
             check_2d(s, layout, latfft::backward, Values::signed_zeros, ws);
         }
     }
-    for (const Shape& s : {Shape{16, 32, 32}, Shape{12, 20, 9}}) {
+    for (const Shape& s : {Shape{32, 32, 24}, Shape{24, 20, 27}}) {
         for (const Layout layout : layouts) {
             check_3d(s, layout, latfft::forward, Values::random, ws);
             check_real(s, layout, Values::random, ws);
         }
+    }
+    if (world_size() == 1) {
+        EXPECT_GE(threads_in_process(), before + 2) << "the passes ran on one thread";
     }
 }
 
