@@ -17,7 +17,7 @@ install(TARGETS fftdemo latticegf latfft-selftest RUNTIME DESTINATION ${CMAKE_IN
 install(FILES common/complex.hpp common/console.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/latfft/common)
 install(FILES alloc/alloc.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/latfft/alloc)
-install(FILES fft/fft.hpp fft/workspace.hpp fft/real_fft.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/latfft/fft)
+install(FILES fft/fft.hpp fft/workspace.hpp fft/real_fft.hpp fft/nd.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/latfft/fft)
 install(FILES lattice/lattice.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/latfft/lattice)
 install(FILES ${PROJECT_BINARY_DIR}/generated/latfft/version.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/latfft)

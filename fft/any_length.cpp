@@ -8,6 +8,8 @@
 #include <complex>
 #include <cstdint>
 
+#include "fft/any_length_detail.hpp"
+#include "fft/fft_detail.hpp"
 #include "fft/workspace.hpp"
 
 namespace latfft {
@@ -27,6 +29,15 @@ struct AnyLengthAccess {
         const int n = 2 * static_cast<int>(points);
         ws.grow(fft_int_work_length(n), fft_twiddle_table_length(n));
         ws.engine_fft(n, direction, reinterpret_cast<double*>(x));
+    }
+
+    // Grows the work arrays and builds the twiddle table for transforms of
+    // `points` points, so that later calls only read the table.
+    static void reserve(FftWorkspace& ws, std::size_t points)
+    {
+        const int n = 2 * static_cast<int>(points);
+        ws.grow(fft_int_work_length(n), fft_twiddle_table_length(n));
+        fft_detail::ensure_twiddles(n, ws.int_work(), ws.twiddle_table());
     }
 
     static C* grown(std::vector<C>& v, std::size_t points)
@@ -94,25 +105,35 @@ void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
     }
 }
 
-// Bluestein's transform of the n points at x, in place.
+// Bluestein's transform of the n points at x, in place, with the
+// convolution scratch `a` (t.m points); engine(p, direction) is the engine's
+// transform of the t.m points at p.
+template <class Engine>
+void chirp_z_with(const C* chirp, const C* kernel, std::size_t n, std::size_t m, C* x,
+                  int direction, C* a, const Engine& engine)
+{
+    const bool conjugated = direction >= 0;  // backward: the conjugate of the forward transform
+    for (std::size_t j = 0; j < n; ++j) {
+        a[j] = times(conjugated ? conjugate(x[j]) : x[j], chirp[j]);
+    }
+    std::fill(a + n, a + m, C(0.0, 0.0));
+    engine(a, -1);
+    for (std::size_t k = 0; k < m; ++k) {
+        a[k] = times(a[k], kernel[k]);
+    }
+    engine(a, +1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const C y = times(a[k], chirp[k]);
+        x[k] = conjugated ? conjugate(y) : y;
+    }
+}
+
 void chirp_z(C* x, std::size_t n, int direction, FftWorkspace& ws)
 {
     const AnyLengthAccess::Tables& t = AnyLengthAccess::tables(ws, n);
-    const bool conjugated = direction >= 0;  // backward: the conjugate of the forward transform
     C* a = AnyLengthAccess::convolution(ws, t.m);
-    for (std::size_t j = 0; j < n; ++j) {
-        a[j] = times(conjugated ? conjugate(x[j]) : x[j], t.chirp[j]);
-    }
-    std::fill(a + n, a + t.m, C(0.0, 0.0));
-    AnyLengthAccess::engine(a, t.m, -1, ws);
-    for (std::size_t k = 0; k < t.m; ++k) {
-        a[k] = times(a[k], t.kernel[k]);
-    }
-    AnyLengthAccess::engine(a, t.m, +1, ws);
-    for (std::size_t k = 0; k < n; ++k) {
-        const C y = times(a[k], t.chirp[k]);
-        x[k] = conjugated ? conjugate(y) : y;
-    }
+    chirp_z_with(t.chirp.data(), t.kernel.data(), n, t.m, x, direction, a,
+                 [&](C* p, int d) { AnyLengthAccess::engine(p, t.m, d, ws); });
 }
 
 }  // namespace
@@ -142,6 +163,23 @@ AnyLengthAccess::Tables& AnyLengthAccess::tables(FftWorkspace& ws, std::size_t n
 }
 
 namespace detail {
+
+ChirpPlan chirp_plan(std::size_t n, FftWorkspace& ws)
+{
+    const AnyLengthAccess::Tables& t = AnyLengthAccess::tables(ws, n);
+    AnyLengthAccess::reserve(ws, t.m);
+    return {t.n, t.m, t.chirp.data(), t.kernel.data()};
+}
+
+void chirp_z_on(const ChirpPlan& plan, C* x, int direction, C* convolution, int* int_work,
+                double* twiddle_table)
+{
+    chirp_z_with(plan.chirp, plan.kernel, plan.n, plan.m, x, direction, convolution,
+                 [&](C* p, int d) {
+                     complex_fft(2 * static_cast<int>(plan.m), d, reinterpret_cast<double*>(p),
+                                 int_work, twiddle_table);
+                 });
+}
 
 void transform_points(C* x, std::size_t n, int direction, FftWorkspace& ws)
 {

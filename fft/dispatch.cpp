@@ -6,6 +6,7 @@
 #include "fft/fft.hpp"
 #include "fft/fft_path_detail.hpp"
 #include "fft/simd/entries.hpp"
+#include "fft/simd/lines.hpp"
 
 namespace latfft {
 namespace fft_detail {
@@ -64,7 +65,8 @@ std::atomic<FftPath>& current()
 
 }  // namespace
 
-const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry};
+const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry,
+                                       &transform_line_batch<V1>, V1::W};
 
 const char* path_name(FftPath path)
 {
@@ -112,6 +114,25 @@ void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* cons
 {
     entries_of(path).complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table, runner);
 }
+
+int line_lanes(FftPath path) { return entries_of(path).line_lanes; }
+
+void fill_bit_reversal(int points, int* rev)
+{
+    // rev of j + 1 from rev of j: add 1 from the top bit down.
+    rev[0] = 0;
+    for (int j = 1, r = 0; j < points; ++j) {
+        int bit = points >> 1;
+        while ((r & bit) != 0) {
+            r ^= bit;
+            bit >>= 1;
+        }
+        r |= bit;
+        rev[j] = r;
+    }
+}
+
+void line_batch_on(FftPath path, const LineBatch& t) { entries_of(path).line_batch(t); }
 
 }  // namespace fft_detail
 

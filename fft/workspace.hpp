@@ -154,6 +154,8 @@ private:
     // The real-input transforms of real_fft.hpp and the any-length ones.
     friend struct RealFftAccess;
     friend struct AnyLengthAccess;
+    // The transforms along axes of nd.hpp and their line passes.
+    friend struct NdAccess;
 
     static constexpr std::size_t max_points = std::size_t{1} << 29;
 
@@ -231,6 +233,14 @@ private:
     std::vector<ChirpTables> chirps_;
     std::uint64_t chirp_clock_ = 0;
     std::vector<std::complex<double>> convolution_, column_, row_;
+
+    // For the transforms of nd.hpp (see nd.cpp): each thread's scratch (line
+    // buffers, copies of lines and their convolutions, work arrays and row
+    // tables), and irfft_nd's copy of its input.
+    std::vector<double> line_buffers_;
+    std::vector<std::complex<double>> lines_, nd_copy_;
+    std::vector<int> line_ints_;
+    std::vector<double*> line_rows_;
 
     int threads_ = 1;
     detail::PoolHandle pool_;

@@ -10,6 +10,7 @@
 #include "fft/fft_detail.hpp"
 #include "fft/fft_path_detail.hpp"
 #include "fft/simd/entries.hpp"
+#include "fft/simd/lines.hpp"
 #include "fft/simd/passes_2d.hpp"
 #include "fft/simd/permutations.hpp"
 #include "fft/simd/stages.hpp"
@@ -62,7 +63,8 @@ void wide_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* i
 template <class VW, class VN>
 constexpr PathEntries wide_entries()
 {
-    return {&wide_complex_fft<VW, VN>, &wide_complex_fft_2d<VW, VN>};
+    return {&wide_complex_fft<VW, VN>, &wide_complex_fft_2d<VW, VN>, &transform_line_batch<VW>,
+            VW::W};
 }
 
 }  // namespace

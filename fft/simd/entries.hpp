@@ -4,6 +4,7 @@
 // FftPath. `runner` may be null (one thread); the raw interface passes null.
 #pragma once
 
+#include "fft/lines_batch_detail.hpp"
 #include "fft/parallel_detail.hpp"
 
 namespace latfft::fft_detail {
@@ -13,6 +14,9 @@ struct PathEntries {
                         TaskRunner* runner);
     void (*complex_fft_2d)(int n1, int n2, int direction, double* const* a, int* int_work,
                            double* twiddle_table, TaskRunner* runner);
+    // A batch of lines (lines_batch_detail.hpp), `line_lanes` at a time.
+    void (*line_batch)(const LineBatch& batch);
+    int line_lanes;
 };
 
 extern const PathEntries reference_entries;

@@ -23,6 +23,7 @@
 #include <stdint.h>
 
 #include <concepts>
+#include <cstddef>
 
 namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
@@ -53,6 +54,20 @@ struct V2 {
     }
     static void load_packed(const double* p, V2& re, V2& im) { load_strided(p, 1, re, im); }
     static void store_packed(double* p, V2 re, V2 im) { store_strided(p, 1, re, im); }
+    // W points s doubles apart, lanes in the type's order (the same for
+    // loads and stores).
+    static void load_spread(const double* p, std::ptrdiff_t s, V2& re, V2& im)
+    {
+        const __m128d a = _mm_loadu_pd(p);
+        const __m128d b = _mm_loadu_pd(p + s);
+        re.v = _mm_unpacklo_pd(a, b);
+        im.v = _mm_unpackhi_pd(a, b);
+    }
+    static void store_spread(double* p, std::ptrdiff_t s, V2 re, V2 im)
+    {
+        _mm_storeu_pd(p, _mm_unpacklo_pd(re.v, im.v));
+        _mm_storeu_pd(p + s, _mm_unpackhi_pd(re.v, im.v));
+    }
 
     // From raw = (a.r, a.i, ...): (a.r, -a.i, ...) and (a.i, a.r, ...), the
     // parts of (a, i*a, b, i*b, ...).
@@ -116,6 +131,14 @@ struct V4 {
     {
         store_points(p, p + 2 * s, p + 4 * s, p + 6 * s, re, im);
     }
+    static void load_spread(const double* p, std::ptrdiff_t s, V4& re, V4& im)
+    {
+        load_points(p, p + s, p + 2 * s, p + 3 * s, re, im);
+    }
+    static void store_spread(double* p, std::ptrdiff_t s, V4 re, V4 im)
+    {
+        store_points(p, p + s, p + 2 * s, p + 3 * s, re, im);
+    }
     static V4 turn_real(V4 raw)
     {
         return {_mm256_xor_pd(raw.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))};
@@ -176,6 +199,32 @@ struct V8 {
     {
         _mm512_storeu_pd(p, _mm512_unpacklo_pd(re.v, im.v));
         _mm512_storeu_pd(p + 8, _mm512_unpackhi_pd(re.v, im.v));
+    }
+    // Lanes (0, 4, 1, 5, 2, 6, 3, 7), as load_packed: points 0..3 and 4..7
+    // gathered into two vectors of interleaved points, then unpacked.
+    static void load_spread(const double* p, std::ptrdiff_t s, V8& re, V8& im)
+    {
+        const auto pair = [&](int k) {
+            return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + k * s)),
+                                        _mm_loadu_pd(p + (k + 1) * s), 1);
+        };
+        const __m512d a = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(0)), pair(2), 1);
+        const __m512d b = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(4)), pair(6), 1);
+        re.v = _mm512_unpacklo_pd(a, b);
+        im.v = _mm512_unpackhi_pd(a, b);
+    }
+    static void store_spread(double* p, std::ptrdiff_t s, V8 re, V8 im)
+    {
+        const __m512d a = _mm512_unpacklo_pd(re.v, im.v);
+        const __m512d b = _mm512_unpackhi_pd(re.v, im.v);
+        const auto put = [&](int k, __m256d x) {
+            _mm_storeu_pd(p + k * s, _mm256_castpd256_pd128(x));
+            _mm_storeu_pd(p + (k + 1) * s, _mm256_extractf128_pd(x, 1));
+        };
+        put(0, _mm512_castpd512_pd256(a));
+        put(2, _mm512_extractf64x4_pd(a, 1));
+        put(4, _mm512_castpd512_pd256(b));
+        put(6, _mm512_extractf64x4_pd(b, 1));
     }
 };
 #endif

@@ -1,0 +1,55 @@
+// The engine's batches of power-of-two lines (simd/lines.hpp), on each code
+// path: what the line passes of nd.cpp and the distributed transforms hand
+// the engine. Not part of the public interface; nothing here checks its
+// arguments.
+#pragma once
+
+#include <cstddef>
+
+#include "fft/fft_path_detail.hpp"
+
+namespace latfft::fft_detail {
+
+// Whose operations each line gets (see simd/lines.hpp): those of fft, or
+// those fft_2d gives its rows and columns.
+enum class LineSigns { one_d, two_d };
+
+// `lines` lines of `points` points (a power of two, at most 2^29): point j
+// of line k at a + j * point_stride + k * line_stride (in doubles; real part
+// first). The lines must not overlap.
+struct LineBatch {
+    int points;
+    int direction;
+    LineSigns signs;
+    double* a;
+    std::ptrdiff_t point_stride;
+    std::ptrdiff_t line_stride;
+    int lines;
+    // Scratch of line_buffer_doubles(points) doubles, aligned to
+    // line_buffer_alignment bytes, and the bit-reversal of `points` points
+    // (fill_bit_reversal), only read.
+    void* buffer;
+    const int* rev;
+    // A twiddle table built for at least 2 * points doubles (ensure_twiddles),
+    // only read.
+    const double* table;
+};
+
+inline constexpr std::size_t line_buffer_alignment = 64;
+
+// The lines a path transforms at once (its lanes).
+int line_lanes(FftPath path);
+
+// The scratch a batch of `points`-point lines needs, on any path.
+inline std::size_t line_buffer_doubles(int points)
+{
+    return 2 * 8 * static_cast<std::size_t>(points);
+}
+
+// rev[j] = j with its log2(points) bits reversed, for j < points.
+void fill_bit_reversal(int points, int* rev);
+
+// Transforms every line of the batch on `path`.
+void line_batch_on(FftPath path, const LineBatch& t);
+
+}  // namespace latfft::fft_detail

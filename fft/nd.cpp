@@ -1,0 +1,514 @@
+// Transforms along axes and of every axis (nd.hpp): the shape is checked
+// whole first, then the array is cut into lines (or planes over the last two
+// axes) that the 1D and 2D transforms take in the order nd.hpp states.
+#include "fft/nd.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "fft/any_length_detail.hpp"
+#include "fft/fft_detail.hpp"
+#include "fft/fft_path_detail.hpp"
+#include "fft/lines_batch_detail.hpp"
+#include "fft/lines_detail.hpp"
+#include "fft/parallel_detail.hpp"
+#include "fft/real_fft.hpp"
+#include "fft/thread_pool.hpp"
+
+namespace latfft {
+
+using C = std::complex<double>;
+
+// The workspace's private parts, for the functions of this file only.
+struct NdAccess {
+    static bool engine_length(std::size_t n, const char* what)
+    {
+        return FftWorkspace::engine_length(n, what);
+    }
+    template <typename T>
+    static T* grown(std::vector<T>& v, std::size_t size)
+    {
+        if (v.size() < size) {
+            v.resize(size);
+        }
+        return v.data();
+    }
+    static C* copy(FftWorkspace& ws, std::size_t points) { return grown(ws.nd_copy_, points); }
+    static double* buffers(FftWorkspace& ws, std::size_t doubles)
+    {
+        return grown(ws.line_buffers_, doubles);
+    }
+    static C* lines(FftWorkspace& ws, std::size_t points) { return grown(ws.lines_, points); }
+    static int* ints(FftWorkspace& ws, std::size_t count) { return grown(ws.line_ints_, count); }
+    static double** rows(FftWorkspace& ws, std::size_t count)
+    {
+        return grown(ws.line_rows_, count);
+    }
+
+    // The workspace's threads (null for one).
+    static fft_detail::TaskRunner* runner(FftWorkspace& ws) { return ws.pool_.get(ws.threads_); }
+
+    // Grows the engine's work arrays for transforms of `points` points, 1D
+    // and 2D up to that side, and builds the twiddle table for them, so that
+    // the transforms of a pass only read it.
+    static void reserve(FftWorkspace& ws, std::size_t points)
+    {
+        const int n = 2 * static_cast<int>(points);
+        ws.grow(fft_int_work_length(n), fft_twiddle_table_length(n));
+        fft_detail::ensure_twiddles(n, ws.int_work(), ws.twiddle_table());
+    }
+};
+
+namespace {
+
+constexpr std::size_t max_real_last = std::size_t{1} << 30;
+
+bool is_power_of_two(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+std::string shape_text(std::span<const std::size_t> shape)
+{
+    std::string s = "(";
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        if (k > 0) {
+            s += ", ";
+        }
+        s += std::to_string(shape[k]);
+    }
+    return s + ")";
+}
+
+[[noreturn]] void refuse(const char* what, const std::string& why)
+{
+    throw std::invalid_argument(std::string("latfft::") + what + ": " + why);
+}
+
+// The number of elements of `shape`, after checking the rank and every
+// dimension; the last dimension of a real array (real_last) may be a power
+// of two up to 2^30.
+std::size_t checked_count(std::span<const std::size_t> shape, const char* what, bool real_last)
+{
+    if (shape.empty() || shape.size() > max_rank) {
+        refuse(what, "rank " + std::to_string(shape.size()) + " is not supported (1 to " +
+                         std::to_string(max_rank) + ")");
+    }
+    std::size_t count = 1;
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        const std::size_t n = shape[k];
+        const bool last = k + 1 == shape.size();
+        if (!(real_last && last && is_power_of_two(n) && n <= max_real_last)) {
+            if (n == 0) {
+                refuse(what, "dimension " + std::to_string(k) + " of shape " + shape_text(shape) +
+                                 " is 0");
+            }
+            NdAccess::engine_length(n, what);  // throws beyond the limits
+        }
+        if (count > std::numeric_limits<std::size_t>::max() / n) {
+            refuse(what,
+                   "shape " + shape_text(shape) + " has more elements than std::size_t holds");
+        }
+        count *= n;
+    }
+    return count;
+}
+
+void check_size(std::size_t got, std::size_t want, const char* what, const char* which,
+                std::span<const std::size_t> shape)
+{
+    if (got != want) {
+        refuse(what, std::string("the ") + which + " holds " + std::to_string(got) +
+                         " values, shape " + shape_text(shape) + " needs " + std::to_string(want));
+    }
+}
+
+template <typename A, typename B>
+void check_disjoint(std::span<A> a, std::span<B> b, const char* what)
+{
+    const auto a0 = reinterpret_cast<std::uintptr_t>(a.data());
+    const auto b0 = reinterpret_cast<std::uintptr_t>(b.data());
+    if (a0 < b0 + b.size_bytes() && b0 < a0 + a.size_bytes()) {
+        refuse(what, "the input and output overlap");
+    }
+}
+
+// The product of shape[from .. to).
+std::size_t product(std::span<const std::size_t> shape, std::size_t from, std::size_t to)
+{
+    std::size_t p = 1;
+    for (std::size_t k = from; k < to; ++k) {
+        p *= shape[k];
+    }
+    return p;
+}
+
+// fft_axis of a checked shape.
+void axis_pass(C* x, std::span<const std::size_t> shape, std::size_t axis, int direction,
+               FftWorkspace& ws)
+{
+    detail::transform_strided_lines(x, product(shape, 0, axis), shape[axis],
+                                    product(shape, axis + 1, shape.size()), direction, ws);
+}
+
+// The complex shape of a real array's spectrum: the last dimension n/2 + 1.
+struct HalfShape {
+    std::size_t dims[max_rank];
+    std::size_t rank;
+    std::span<const std::size_t> span() const { return {dims, rank}; }
+};
+
+HalfShape half_shape(std::span<const std::size_t> shape)
+{
+    HalfShape h{};
+    h.rank = shape.size();
+    std::copy(shape.begin(), shape.end(), h.dims);
+    h.dims[h.rank - 1] = shape.back() / 2 + 1;
+    return h;
+}
+
+}  // namespace
+
+namespace {
+
+using fft_detail::FftPath;
+using fft_detail::LineBatch;
+using fft_detail::LineSigns;
+
+// A line pass cuts the lines into units (a few neighbouring lines each),
+// and the units into one run per thread; each thread has its own scratch (a
+// slot), and every line gets the operations of its own transform, so the
+// bits do not depend on the cut.
+//
+// Lines of up to lane_points_max / lanes points go through the engine's
+// batches (W lines per vector, simd/lines.hpp) in a buffer of at most 512
+// KiB, half a core's L2 on the machines measured, so that every stage of a
+// batch runs in L2; contiguous lines only up to contiguous_kernel_max points,
+// beyond which the 1D engine in place does better. Other lines are copied out
+// in blocks of neighbouring lines (each row of the array read once per
+// block) for the 1D engine or the chirp-z transform.
+constexpr std::size_t lane_points_max = std::size_t{1} << 15;
+constexpr std::size_t contiguous_kernel_max = 256;
+constexpr std::size_t copied_lines_max = 8;
+// Passes of fewer points stay on the calling thread.
+constexpr std::size_t parallel_min_points = std::size_t{1} << 14;
+
+bool engine_power_of_two(std::size_t n)
+{
+    return is_power_of_two(n) && n <= (std::size_t{1} << 29);
+}
+
+// Lines (o, i) for o < outer, i < stride, of n points: line (o, i) starts at
+// x + o * n * stride + i, its points `stride` apart.
+struct LinePass {
+    C* x;
+    std::size_t outer, n, stride;
+    int direction;
+    LineSigns signs;
+    FftPath path;
+    bool pow2, kernel;
+    std::size_t block;             // lines per unit
+    std::size_t blocks_per_outer;  // for stride > 1
+    std::size_t units;
+    detail::ChirpPlan chirp;
+    double* table;
+    const int* rev;
+    // The slots: buffer_doubles, ints_per and points_per each.
+    double* buffers;
+    std::size_t buffer_doubles;
+    int* ints;
+    std::size_t ints_per;
+    C* points;
+    std::size_t points_per;
+};
+
+struct Slot {
+    void* buffer;
+    int* int_work;
+    C* lines;        // copies of a block of lines
+    C* convolution;  // the chirp-z transform's
+};
+
+Slot slot_of(const LinePass& p, std::size_t i)
+{
+    C* points = p.points + i * p.points_per;
+    const std::size_t copies = p.pow2 ? p.points_per : p.points_per - p.chirp.m;
+    return {p.buffers + i * p.buffer_doubles, p.ints + i * p.ints_per, points, points + copies};
+}
+
+// One line at `line`, contiguous, on the calling thread.
+void line_fft(const LinePass& p, C* line, const Slot& s)
+{
+    auto* a = reinterpret_cast<double*>(line);
+    const int doubles = 2 * static_cast<int>(p.n);
+    if (!p.pow2) {
+        detail::chirp_z_on(p.chirp, line, p.direction, s.convolution, s.int_work, p.table);
+    } else if (p.signs == LineSigns::one_d) {
+        fft_detail::complex_fft_on(p.path, doubles, p.direction, a, s.int_work, p.table);
+    } else {
+        fft_detail::complex_fft_2d_on(p.path, 1, doubles, p.direction, &a, s.int_work, p.table);
+    }
+}
+
+void run_unit(const LinePass& p, std::size_t u, const Slot& s)
+{
+    C* base = nullptr;
+    std::size_t count = 0, point_stride = 1, line_stride = 1;
+    if (p.stride == 1) {
+        const std::size_t k0 = u * p.block;
+        count = std::min(p.block, p.outer - k0);
+        base = p.x + k0 * p.n;
+        line_stride = p.n;
+    } else {
+        const std::size_t o = u / p.blocks_per_outer;
+        const std::size_t i0 = (u % p.blocks_per_outer) * p.block;
+        count = std::min(p.block, p.stride - i0);
+        base = p.x + o * p.n * p.stride + i0;
+        point_stride = p.stride;
+    }
+    if (p.kernel) {
+        const LineBatch batch{static_cast<int>(p.n),
+                              p.direction,
+                              p.signs,
+                              reinterpret_cast<double*>(base),
+                              static_cast<std::ptrdiff_t>(2 * point_stride),
+                              static_cast<std::ptrdiff_t>(2 * line_stride),
+                              static_cast<int>(count),
+                              s.buffer,
+                              p.rev,
+                              p.table};
+        fft_detail::line_batch_on(p.path, batch);
+    } else if (p.stride == 1) {
+        for (std::size_t k = 0; k < count; ++k) {
+            line_fft(p, base + k * p.n, s);
+        }
+    } else {
+        for (std::size_t j = 0; j < p.n; ++j) {
+            const C* row = base + j * p.stride;
+            for (std::size_t k = 0; k < count; ++k) {
+                s.lines[k * p.n + j] = row[k];
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            line_fft(p, s.lines + k * p.n, s);
+        }
+        for (std::size_t j = 0; j < p.n; ++j) {
+            C* row = base + j * p.stride;
+            for (std::size_t k = 0; k < count; ++k) {
+                row[k] = s.lines[k * p.n + j];
+            }
+        }
+    }
+}
+
+// A few long lines: one at a time, each on all the workspace's threads.
+void long_lines(C* x, std::size_t outer, std::size_t n, std::size_t stride, int direction,
+                LineSigns signs, FftWorkspace& ws)
+{
+    C* line = stride == 1 ? nullptr : NdAccess::lines(ws, n);
+    for (std::size_t o = 0; o < outer; ++o) {
+        for (std::size_t i = 0; i < stride; ++i) {
+            C* base = x + o * n * stride + i;
+            if (stride > 1) {
+                for (std::size_t j = 0; j < n; ++j) {
+                    line[j] = base[j * stride];
+                }
+            }
+            C* at = stride == 1 ? base : line;
+            if (signs == LineSigns::one_d) {
+                fft(std::span<C>(at, n), direction, ws);
+            } else {
+                fft_2d(std::span<C>(at, n), 1, n, direction, ws);
+            }
+            if (stride > 1) {
+                for (std::size_t j = 0; j < n; ++j) {
+                    base[j * stride] = line[j];
+                }
+            }
+        }
+    }
+}
+
+void line_pass(C* x, std::size_t outer, std::size_t n, std::size_t stride, int direction,
+               LineSigns signs, FftWorkspace& ws)
+{
+    if (n == 1) {
+        return;  // the one-point transform is the identity
+    }
+    LinePass p{};
+    p.x = x;
+    p.outer = outer;
+    p.n = n;
+    p.stride = stride;
+    p.direction = direction;
+    p.pow2 = engine_power_of_two(n);
+    p.signs = p.pow2 ? signs : LineSigns::one_d;
+    p.path = fft_detail::active_path();
+    const auto lanes = static_cast<std::size_t>(fft_detail::line_lanes(p.path));
+    fft_detail::TaskRunner* runner = NdAccess::runner(ws);
+    const std::size_t threads = runner != nullptr ? static_cast<std::size_t>(runner->threads()) : 1;
+    p.kernel = p.pow2 && (stride > 1 ? n * lanes <= lane_points_max : n <= contiguous_kernel_max);
+    if (p.kernel) {
+        p.block = stride > 1 ? 8 * lanes : 4 * lanes;
+    } else if (stride > 1) {
+        p.block = std::clamp<std::size_t>(lane_points_max / n, 1, copied_lines_max);
+    } else {
+        p.block = 1;
+    }
+    p.blocks_per_outer = stride > 1 ? (stride + p.block - 1) / p.block : 1;
+    p.units = stride > 1 ? outer * p.blocks_per_outer : (outer + p.block - 1) / p.block;
+    const bool parallel = threads > 1 && outer * stride * n >= parallel_min_points;
+    if (!p.kernel && parallel && p.units < threads) {
+        long_lines(x, outer, n, stride, direction, p.signs, ws);
+        return;
+    }
+    const std::size_t parts = parallel ? std::min(p.units, threads) : 1;
+
+    std::size_t engine_points = n;
+    if (p.pow2) {
+        NdAccess::reserve(ws, n);
+    } else {
+        p.chirp = detail::chirp_plan(n, ws);
+        engine_points = p.chirp.m;
+    }
+    p.table = ws.twiddle_table();
+    p.buffer_doubles = p.kernel ? fft_detail::line_buffer_doubles(static_cast<int>(n)) : 0;
+    p.ints_per = static_cast<std::size_t>(fft_int_work_length(2 * static_cast<int>(engine_points)));
+    p.points_per = (!p.kernel && stride > 1 ? p.block * n : 0) + (p.pow2 ? 0 : p.chirp.m);
+    const std::size_t rev = p.kernel ? n : 0;
+    int* ints = NdAccess::ints(ws, rev + parts * p.ints_per);
+    if (p.kernel) {
+        fft_detail::fill_bit_reversal(static_cast<int>(n), ints);
+        p.rev = ints;
+    }
+    p.ints = ints + rev;
+    constexpr std::size_t align = fft_detail::line_buffer_alignment / sizeof(double);
+    double* buffers = NdAccess::buffers(ws, parts * p.buffer_doubles + align);
+    const auto address = reinterpret_cast<std::uintptr_t>(buffers);
+    p.buffers = buffers + (align - address / sizeof(double) % align) % align;
+    p.points = NdAccess::lines(ws, parts * p.points_per);
+    for (std::size_t i = 0; i < parts; ++i) {
+        // The table's size travels with each copy of the work array.
+        p.ints[i * p.ints_per] = ws.int_work()[0];
+        p.ints[i * p.ints_per + 1] = ws.int_work()[1];
+    }
+    fft_detail::for_each_task(parallel ? runner : nullptr, static_cast<int>(parts), [&](int i) {
+        const auto part = static_cast<std::size_t>(i);
+        const Slot s = slot_of(p, part);
+        const std::size_t u0 = p.units * part / parts, u1 = p.units * (part + 1) / parts;
+        for (std::size_t u = u0; u < u1; ++u) {
+            run_unit(p, u, s);
+        }
+    });
+}
+
+}  // namespace
+
+namespace detail {
+
+void transform_lines(C* x, std::size_t n, std::size_t count, int direction, FftWorkspace& ws)
+{
+    line_pass(x, count, n, 1, direction, LineSigns::one_d, ws);
+}
+
+void transform_lines_2d(C* x, std::size_t n, std::size_t count, int direction, FftWorkspace& ws)
+{
+    line_pass(x, count, n, 1, direction, LineSigns::two_d, ws);
+}
+
+void transform_strided_lines(C* x, std::size_t outer, std::size_t n, std::size_t stride,
+                             int direction, FftWorkspace& ws)
+{
+    line_pass(x, outer, n, stride, direction, LineSigns::one_d, ws);
+}
+
+}  // namespace detail
+
+void fft_axis(std::span<C> x, std::span<const std::size_t> shape, std::size_t axis, int direction,
+              FftWorkspace& ws)
+{
+    const std::size_t count = checked_count(shape, "fft_axis", false);
+    if (axis >= shape.size()) {
+        refuse("fft_axis",
+               "axis " + std::to_string(axis) + " is out of range for shape " + shape_text(shape));
+    }
+    check_size(x.size(), count, "fft_axis", "span", shape);
+    axis_pass(x.data(), shape, axis, direction, ws);
+}
+
+void fft_nd(std::span<C> x, std::span<const std::size_t> shape, int direction, FftWorkspace& ws)
+{
+    const std::size_t count = checked_count(shape, "fft_nd", false);
+    check_size(x.size(), count, "fft_nd", "span", shape);
+    const std::size_t d = shape.size();
+    if (d == 1) {
+        fft(x, direction, ws);
+        return;
+    }
+    const std::size_t rows = shape[d - 2], cols = shape[d - 1];
+    const std::size_t plane = rows * cols;
+    for (std::size_t p = 0; p < count / plane; ++p) {
+        fft_2d(x.subspan(p * plane, plane), rows, cols, direction, ws);
+    }
+    for (std::size_t a = d - 2; a-- > 0;) {
+        axis_pass(x.data(), shape, a, direction, ws);
+    }
+}
+
+void rfft_nd(std::span<const double> in, std::span<C> out, std::span<const std::size_t> shape,
+             FftWorkspace& ws)
+{
+    const std::size_t count = checked_count(shape, "rfft_nd", true);
+    const HalfShape half = half_shape(shape);
+    const std::size_t spectrum = count / shape.back() * half.dims[half.rank - 1];
+    check_size(in.size(), count, "rfft_nd", "input", shape);
+    check_size(out.size(), spectrum, "rfft_nd", "output", shape);
+    check_disjoint(in, out, "rfft_nd");
+    const std::size_t d = shape.size();
+    if (d == 1) {
+        rfft(in, out, ws);
+        return;
+    }
+    const std::size_t rows = shape[d - 2], cols = shape[d - 1];
+    const std::size_t plane = rows * cols, half_plane = rows * half.dims[d - 1];
+    for (std::size_t p = 0; p < count / plane; ++p) {
+        rfft_2d(in.subspan(p * plane, plane), rows, cols, out.subspan(p * half_plane, half_plane),
+                ws);
+    }
+    for (std::size_t a = d - 2; a-- > 0;) {
+        axis_pass(out.data(), half.span(), a, forward, ws);
+    }
+}
+
+void irfft_nd(std::span<const C> in, std::span<double> out, std::span<const std::size_t> shape,
+              FftWorkspace& ws)
+{
+    const std::size_t count = checked_count(shape, "irfft_nd", true);
+    const HalfShape half = half_shape(shape);
+    const std::size_t spectrum = count / shape.back() * half.dims[half.rank - 1];
+    check_size(in.size(), spectrum, "irfft_nd", "input", shape);
+    check_size(out.size(), count, "irfft_nd", "output", shape);
+    check_disjoint(in, out, "irfft_nd");
+    const std::size_t d = shape.size();
+    if (d == 1) {
+        irfft(in, out, ws);
+        return;
+    }
+    const std::size_t rows = shape[d - 2], cols = shape[d - 1];
+    const std::size_t plane = rows * cols, half_plane = rows * half.dims[d - 1];
+    std::span<const C> spectra = in;
+    if (d > 2) {
+        C* copy = NdAccess::copy(ws, spectrum);
+        std::copy_n(in.data(), spectrum, copy);
+        for (std::size_t a = 0; a + 2 < d; ++a) {
+            axis_pass(copy, half.span(), a, backward, ws);
+        }
+        spectra = std::span<const C>(copy, spectrum);
+    }
+    for (std::size_t p = 0; p < count / plane; ++p) {
+        irfft_2d(spectra.subspan(p * half_plane, half_plane), rows, cols,
+                 out.subspan(p * plane, plane), ws);
+    }
+}
+
+}  // namespace latfft

@@ -1,0 +1,237 @@
+// Batches of power-of-two lines, W lines at once, one line per vector lane:
+// the strided line pass under fft_axis (nd.hpp) and the two-dimensional
+// column pass.
+//
+// W lines are read into a buffer of points whose lanes are the lines (point
+// j of every line into slot rev(j), the bit-reversed order the stages
+// start from), transformed there through every stage, and written back.
+// Every line gets the same stages with the same factors, so a vector needs
+// no shuffling inside the stages, and each lane performs exactly the
+// operations of its own line's transform (radix4_detail.hpp):
+//   one_d  fft's policy (fft_1d.cpp): the negative direction conjugates the
+//          points as they are read, runs the positive stages and stores
+//          conjugates in its last stage; two points take (x0 + x1, x0 - x1)
+//          in both directions.
+//   two_d  fft_2d's policy for its rows and columns (fft_2d.cpp): the stages
+//          of the direction's sign, ending in the radix-2 stage where the
+//          length asks for one.
+// Lines past the last of a batch of fewer than W are read as zeros and never
+// written.
+//
+// V is any of the vector types of vectors.hpp, or V1 below (one lane: the
+// reference path's form). Internal linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include <cstddef>
+
+#include "fft/lines_batch_detail.hpp"
+#include "fft/radix4_detail.hpp"
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// One lane: the kernel in plain scalar code.
+struct V1 {
+    static constexpr int W = 1;
+    double v;
+
+    static V1 broadcast(double x) { return {x}; }
+    friend V1 operator+(V1 a, V1 b) { return {a.v + b.v}; }
+    friend V1 operator-(V1 a, V1 b) { return {a.v - b.v}; }
+    friend V1 operator*(V1 a, V1 b) { return {a.v * b.v}; }
+    friend V1 operator-(V1 a) { return {-a.v}; }
+
+    static void load_packed(const double* p, V1& re, V1& im) { load_spread(p, 0, re, im); }
+    static void store_packed(double* p, V1 re, V1 im) { store_spread(p, 0, re, im); }
+    static void load_spread(const double* p, std::ptrdiff_t, V1& re, V1& im)
+    {
+        re.v = p[0];
+        im.v = p[1];
+    }
+    static void store_spread(double* p, std::ptrdiff_t, V1 re, V1 im)
+    {
+        p[0] = re.v;
+        p[1] = im.v;
+    }
+};
+
+template <class V>
+LATFFT_INLINE inline Twiddles<V> lane_twiddles(const Twiddles<double>& w)
+{
+    return {V::broadcast(w.w1r), V::broadcast(w.w1i), V::broadcast(w.w2r),
+            V::broadcast(w.w2i), V::broadcast(w.w3r), V::broadcast(w.w3i)};
+}
+
+// The radix-4 stages of span 1, 4, ... below `end` (in points) over the
+// buffer of `points` points.
+template <class V, bool Negative>
+void lane_radix4_stages(Point<V>* b, int points, int end, const double* table)
+{
+    for (int l = 1; l < end; l *= 4) {
+        const int groups = points / (4 * l);
+        for (int g = 0; g < groups; ++g) {
+            Point<V>* q = b + 4 * l * g;
+            with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
+                const Twiddles<V> wv = lane_twiddles<V>(w);
+                const V cv = V::broadcast(c);
+                for (int j = 0; j < l; ++j) {
+                    butterfly<Negative, decltype(kind)::value>(q[j], q[j + l], q[j + 2 * l],
+                                                               q[j + 3 * l], wv, cv);
+                }
+            });
+        }
+    }
+}
+
+// fft's stages on the buffer (points >= 4): the positive stages, the last
+// one storing conjugates when `conjugate`.
+template <class V>
+void lane_stages_one_d(Point<V>* b, int points, bool conjugate, const double* table)
+{
+    int l = 1;
+    while (4 * l < points) {
+        l *= 4;
+    }
+    lane_radix4_stages<V, false>(b, points, l, table);
+    if (4 * l == points) {
+        for (int j = 0; j < l; ++j) {
+            if (conjugate) {
+                last_radix4_conjugate(b[j], b[j + l], b[j + 2 * l], b[j + 3 * l]);
+            } else {
+                butterfly<false, Group::zero>(b[j], b[j + l], b[j + 2 * l], b[j + 3 * l],
+                                              Twiddles<V>{}, V{});
+            }
+        }
+    } else {
+        for (int j = 0; j < l; ++j) {
+            if (conjugate) {
+                last_radix2_conjugate(b[j], b[j + l]);
+            } else {
+                radix2_butterfly(b[j], b[j + l]);
+            }
+        }
+    }
+}
+
+// fft_2d's stages of one row or column on the buffer.
+template <class V, bool Negative>
+void lane_stages_two_d(Point<V>* b, int points, const double* table)
+{
+    int l = 1;
+    while (2 * l < points) {
+        l *= 4;
+    }
+    lane_radix4_stages<V, Negative>(b, points, l, table);
+    if (l < points) {
+        for (int j = 0; j < l; ++j) {
+            radix2_butterfly(b[j], b[j + l]);
+        }
+    }
+}
+
+// Lane k of a vector, in memory.
+template <class V>
+LATFFT_INLINE inline double& lane(V& v, int k)
+{
+    return reinterpret_cast<double*>(&v)[k];
+}
+
+// Reads lines [k0, k0 + count) (count <= W) of the batch into b in
+// bit-reversed order, negating the imaginary parts when `conjugate`.
+template <class V>
+void read_lines(const LineBatch& t, int k0, int count, bool conjugate, Point<V>* b)
+{
+    const double* a = t.a + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
+    if (count == V::W) {
+        // Neighbouring lines: W points of one row of the array at once.
+        const bool packed = t.line_stride == 2;
+        // The points of the next W neighbouring lines are fetched meanwhile:
+        // a row of the array's points lies far from the next, beyond what the
+        // hardware prefetchers follow.
+        const bool next = packed && k0 + 3 * V::W <= t.lines;
+        for (int j = 0; j < t.points; ++j) {
+            Point<V>& p = b[t.rev[j]];
+            if (packed) {
+                if (next) {
+                    const double* ahead = a + j * t.point_stride + 4 * V::W;
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 2 * V::W - 1);
+                }
+                V::load_packed(a + j * t.point_stride, p.r, p.i);
+            } else {
+                V::load_spread(a + j * t.point_stride, t.line_stride, p.r, p.i);
+            }
+            if (conjugate) {
+                p.i = -p.i;
+            }
+        }
+        return;
+    }
+    for (int j = 0; j < t.points; ++j) {
+        Point<V>& p = b[t.rev[j]];
+        const double* src = a + j * t.point_stride;
+        for (int k = 0; k < V::W; ++k) {
+            if (k < count) {
+                lane(p.r, k) = src[k * t.line_stride];
+                lane(p.i, k) = conjugate ? -src[k * t.line_stride + 1] : src[k * t.line_stride + 1];
+            } else {
+                lane(p.r, k) = 0.0;
+                lane(p.i, k) = 0.0;
+            }
+        }
+    }
+}
+
+template <class V>
+void write_lines(const LineBatch& t, int k0, int count, const Point<V>* b)
+{
+    double* a = t.a + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
+    if (count == V::W) {
+        const bool packed = t.line_stride == 2;
+        for (int j = 0; j < t.points; ++j) {
+            if (packed) {
+                V::store_packed(a + j * t.point_stride, b[j].r, b[j].i);
+            } else {
+                V::store_spread(a + j * t.point_stride, t.line_stride, b[j].r, b[j].i);
+            }
+        }
+        return;
+    }
+    for (int j = 0; j < t.points; ++j) {
+        Point<V> p = b[j];
+        double* dst = a + j * t.point_stride;
+        for (int k = 0; k < count; ++k) {
+            dst[k * t.line_stride] = lane(p.r, k);
+            dst[k * t.line_stride + 1] = lane(p.i, k);
+        }
+    }
+}
+
+// The whole batch, W lines at a time (see lines_batch_detail.hpp).
+template <class V>
+void transform_line_batch(const LineBatch& t)
+{
+    auto* b = static_cast<Point<V>*>(t.buffer);
+    const bool one_d = t.signs == LineSigns::one_d;
+    const bool conjugate = one_d && t.direction < 0 && t.points > 2;
+    for (int k0 = 0; k0 < t.lines; k0 += V::W) {
+        const int count = t.lines - k0 < V::W ? t.lines - k0 : V::W;
+        read_lines<V>(t, k0, count, conjugate, b);
+        if (t.points == 2) {
+            radix2_butterfly(b[0], b[1]);
+        } else if (t.points > 2) {
+            if (one_d) {
+                lane_stages_one_d<V>(b, t.points, conjugate, t.table);
+            } else if (t.direction < 0) {
+                lane_stages_two_d<V, true>(b, t.points, t.table);
+            } else {
+                lane_stages_two_d<V, false>(b, t.points, t.table);
+            }
+        }
+        write_lines<V>(t, k0, count, b);
+    }
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail

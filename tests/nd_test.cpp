@@ -1,0 +1,451 @@
+// Transforms along axes and of every axis (nd.hpp): each line of fft_axis
+// against fft of that line copied out, on every path and thread count; the
+// stated order of fft_nd, rfft_nd and irfft_nd done by hand with the 1D and
+// 2D transforms (bits); accuracy against a separable long-double DFT; misuse.
+#include "fft/nd.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "fft/fft_path_detail.hpp"
+#include "fft/lines_detail.hpp"
+#include "fft/real_fft.hpp"
+#include "support.hpp"
+
+namespace latfft::test {
+namespace {
+
+using C = std::complex<double>;
+using Shape = std::vector<std::size_t>;
+using fft_detail::FftPath;
+
+std::size_t count_of(const Shape& s)
+{
+    std::size_t n = 1;
+    for (const std::size_t d : s) {
+        n *= d;
+    }
+    return n;
+}
+
+std::vector<C> points(std::size_t count, std::uint64_t seed, Kind kind)
+{
+    const std::vector<double> d = generate(2 * count, seed, kind);
+    std::vector<C> z(count);
+    std::memcpy(reinterpret_cast<double*>(z.data()), d.data(), d.size() * sizeof(double));
+    return z;
+}
+
+std::vector<double> doubles(const std::vector<C>& z)
+{
+    std::vector<double> d(2 * z.size());
+    std::memcpy(d.data(), reinterpret_cast<const double*>(z.data()), d.size() * sizeof(double));
+    return d;
+}
+
+std::string text(const Shape& s)
+{
+    std::string t = "(";
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (k > 0) {
+            t += ", ";
+        }
+        t += std::to_string(s[k]);
+    }
+    return t + ")";
+}
+
+// fft_axis done by hand: every line along `axis` copied out, transformed by
+// fft on its own workspace and copied back.
+std::vector<C> lines_by_hand(std::vector<C> x, const Shape& shape, std::size_t axis, int direction)
+{
+    std::size_t outer = 1, stride = 1;
+    for (std::size_t k = 0; k < axis; ++k) {
+        outer *= shape[k];
+    }
+    for (std::size_t k = axis + 1; k < shape.size(); ++k) {
+        stride *= shape[k];
+    }
+    const std::size_t n = shape[axis];
+    FftWorkspace ws;
+    std::vector<C> line(n);
+    for (std::size_t o = 0; o < outer; ++o) {
+        for (std::size_t i = 0; i < stride; ++i) {
+            C* base = x.data() + o * n * stride + i;
+            for (std::size_t j = 0; j < n; ++j) {
+                line[j] = base[j * stride];
+            }
+            fft(line, direction, ws);
+            for (std::size_t j = 0; j < n; ++j) {
+                base[j * stride] = line[j];
+            }
+        }
+    }
+    return x;
+}
+
+// Shapes with lengths 1, primes, powers of two and lines shorter than a
+// vector, on every axis.
+const Shape axis_shapes[] = {
+    {1},          {7},          {64},         {1, 5},      {5, 1},
+    {2, 3},       {16, 8},      {3, 64},      {64, 3},     {8, 1, 16},
+    {4, 6, 2},    {2, 2, 2, 2}, {13, 4, 9},   {32, 17, 2}, {1, 1, 1, 1, 1, 1, 1, 3},
+    {128, 2, 33}, {3, 256, 5},  {2, 1024, 3}, {1000, 6},   {5, 2, 2, 3, 2, 1, 2, 2},
+};
+
+class NdPath : public ::testing::TestWithParam<FftPath> {
+protected:
+    void SetUp() override
+    {
+        if (!fft_detail::path_available(GetParam())) {
+            GTEST_SKIP() << fft_detail::path_name(GetParam()) << " is not available";
+        }
+    }
+};
+
+TEST_P(NdPath, EveryLineOfFftAxisIsFftOfThatLine)
+{
+    const fft_detail::ScopedPath forced(GetParam());
+    for (const Shape& shape : axis_shapes) {
+        for (std::size_t axis = 0; axis < shape.size(); ++axis) {
+            for (const Kind kind : {Kind::rand, Kind::zr}) {
+                const std::vector<C> input = points(count_of(shape), 11 + axis, kind);
+                for (const int direction : {forward, backward}) {
+                    SCOPED_TRACE(::testing::Message() << "shape " << text(shape) << ", axis "
+                                                      << axis << ", direction " << direction);
+                    const std::vector<double> want =
+                        doubles(lines_by_hand(input, shape, axis, direction));
+                    for (int threads = 1; threads <= 8; ++threads) {
+                        FftWorkspace ws;
+                        ws.set_threads(threads);
+                        std::vector<C> x = input;
+                        fft_axis(x, shape, axis, direction, ws);
+                        EXPECT_TRUE(same_bits(doubles(x), want)) << threads << " threads";
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::string path_name(const ::testing::TestParamInfo<FftPath>& param)
+{
+    return fft_detail::path_name(param.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, NdPath, ::testing::ValuesIn(fft_detail::all_paths), path_name);
+
+// --- fft_nd and the real transforms against their stated order ----------------
+
+std::vector<C> fft_nd_by_hand(std::vector<C> x, const Shape& shape, int direction)
+{
+    const std::size_t d = shape.size();
+    FftWorkspace ws;
+    if (d == 1) {
+        fft(x, direction, ws);
+        return x;
+    }
+    const std::size_t plane = shape[d - 2] * shape[d - 1];
+    for (std::size_t p = 0; p < x.size() / plane; ++p) {
+        fft_2d(std::span<C>(x).subspan(p * plane, plane), shape[d - 2], shape[d - 1], direction,
+               ws);
+    }
+    for (std::size_t a = d - 2; a-- > 0;) {
+        x = lines_by_hand(x, shape, a, direction);
+    }
+    return x;
+}
+
+const Shape nd_shapes[] = {
+    {8},        {12},        {4, 8},        {3, 5},
+    {16, 1},    {2, 4, 8},   {3, 5, 7},     {8, 8, 8},
+    {1, 16, 4}, {6, 1, 9},   {4, 2, 3, 8},  {2, 3, 2, 3, 2, 2},
+    {64, 64},   {32, 16, 8}, {5, 128, 256}, {2, 2, 2, 2, 2, 2, 2, 2},
+};
+
+TEST(FftNd, IsItsStatedOrderOnEveryPath)
+{
+    for (const FftPath path : fft_detail::all_paths) {
+        if (!fft_detail::path_available(path)) {
+            continue;
+        }
+        const fft_detail::ScopedPath forced(path);
+        for (const Shape& shape : nd_shapes) {
+            const std::vector<C> input = points(count_of(shape), 5, Kind::zr);
+            for (const int direction : {forward, backward}) {
+                SCOPED_TRACE(::testing::Message() << fft_detail::path_name(path) << ", shape "
+                                                  << text(shape) << ", direction " << direction);
+                const std::vector<double> want = doubles(fft_nd_by_hand(input, shape, direction));
+                for (const int threads : {1, 3, 8}) {
+                    FftWorkspace ws;
+                    ws.set_threads(threads);
+                    std::vector<C> x = input;
+                    fft_nd(x, shape, direction, ws);
+                    EXPECT_TRUE(same_bits(doubles(x), want)) << threads << " threads";
+                }
+            }
+        }
+    }
+}
+
+TEST(FftNd, OfTwoDimensionsIsFft2d)
+{
+    FftWorkspace ws;
+    for (const Shape& shape : {Shape{64, 32}, Shape{7, 16}, Shape{1, 9}, Shape{256, 512}}) {
+        const std::vector<C> input = points(count_of(shape), 9, Kind::rand);
+        for (const int direction : {forward, backward}) {
+            std::vector<C> x = input, y = input;
+            fft_nd(x, shape, direction, ws);
+            fft_2d(y, shape[0], shape[1], direction, ws);
+            EXPECT_TRUE(same_bits(doubles(x), doubles(y))) << text(shape);
+        }
+    }
+}
+
+Shape half_of(Shape s)
+{
+    s.back() = s.back() / 2 + 1;
+    return s;
+}
+
+// rfft_nd done by hand: rfft_2d of every plane, then the lines of the
+// complex array along axes d-3 .. 0.
+std::vector<C> rfft_nd_by_hand(const std::vector<double>& in, const Shape& shape)
+{
+    const std::size_t d = shape.size();
+    const Shape half = half_of(shape);
+    std::vector<C> out(count_of(half));
+    FftWorkspace ws;
+    if (d == 1) {
+        rfft(in, out, ws);
+        return out;
+    }
+    const std::size_t plane = shape[d - 2] * shape[d - 1], hplane = half[d - 2] * half[d - 1];
+    for (std::size_t p = 0; p < in.size() / plane; ++p) {
+        rfft_2d(std::span<const double>(in).subspan(p * plane, plane), shape[d - 2], shape[d - 1],
+                std::span<C>(out).subspan(p * hplane, hplane), ws);
+    }
+    for (std::size_t a = d - 2; a-- > 0;) {
+        out = lines_by_hand(out, half, a, forward);
+    }
+    return out;
+}
+
+std::vector<double> irfft_nd_by_hand(std::vector<C> in, const Shape& shape)
+{
+    const std::size_t d = shape.size();
+    const Shape half = half_of(shape);
+    std::vector<double> out(count_of(shape));
+    FftWorkspace ws;
+    if (d == 1) {
+        irfft(in, out, ws);
+        return out;
+    }
+    for (std::size_t a = 0; a + 2 < d; ++a) {
+        in = lines_by_hand(in, half, a, backward);
+    }
+    const std::size_t plane = shape[d - 2] * shape[d - 1], hplane = half[d - 2] * half[d - 1];
+    for (std::size_t p = 0; p < out.size() / plane; ++p) {
+        irfft_2d(std::span<const C>(in).subspan(p * hplane, hplane), shape[d - 2], shape[d - 1],
+                 std::span<double>(out).subspan(p * plane, plane), ws);
+    }
+    return out;
+}
+
+TEST(RealNd, RfftNdAndIrfftNdAreTheirStatedOrder)
+{
+    const Shape shapes[] = {{16},      {9},       {8, 16},    {5, 6},        {3, 7},
+                            {4, 4, 8}, {3, 5, 6}, {2, 8, 1},  {2, 3, 4, 16}, {1, 2, 1, 2, 1, 9},
+                            {6, 9, 2}, {2, 1, 5}, {16, 8, 32}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE("shape " + text(shape));
+        const std::vector<double> real = generate(count_of(shape), 21, Kind::zr);
+        const std::vector<C> spectrum = points(count_of(half_of(shape)), 22, Kind::rand);
+        const std::vector<C> want_spectrum = rfft_nd_by_hand(real, shape);
+        const std::vector<double> want_real = irfft_nd_by_hand(spectrum, shape);
+        for (const int threads : {1, 4}) {
+            FftWorkspace ws;
+            ws.set_threads(threads);
+            std::vector<C> out(spectrum.size());
+            rfft_nd(real, out, shape, ws);
+            EXPECT_TRUE(same_bits(doubles(out), doubles(want_spectrum))) << threads << " threads";
+            std::vector<double> back(real.size());
+            const std::vector<C> in = spectrum;
+            irfft_nd(in, back, shape, ws);
+            EXPECT_TRUE(same_bits(back, want_real)) << threads << " threads";
+            EXPECT_TRUE(same_bits(doubles(in), doubles(spectrum))) << "irfft_nd keeps its input";
+        }
+    }
+}
+
+// --- Accuracy -------------------------------------------------------------------
+
+constexpr double eps = std::numeric_limits<double>::epsilon();
+
+using L = std::complex<long double>;
+
+// The defining sum along every axis in turn, in long double.
+std::vector<L> separable_dft(std::vector<L> x, const Shape& shape, int direction)
+{
+    const long double two_pi = 2.0L * std::numbers::pi_v<long double>;
+    for (std::size_t axis = 0; axis < shape.size(); ++axis) {
+        std::size_t outer = 1, stride = 1;
+        for (std::size_t k = 0; k < axis; ++k) {
+            outer *= shape[k];
+        }
+        for (std::size_t k = axis + 1; k < shape.size(); ++k) {
+            stride *= shape[k];
+        }
+        const std::size_t n = shape[axis];
+        std::vector<L> line(n);
+        for (std::size_t o = 0; o < outer; ++o) {
+            for (std::size_t i = 0; i < stride; ++i) {
+                L* base = x.data() + o * n * stride + i;
+                for (std::size_t k = 0; k < n; ++k) {
+                    L sum = 0;
+                    for (std::size_t j = 0; j < n; ++j) {
+                        const long double t = two_pi * static_cast<long double>((j * k) % n) /
+                                              static_cast<long double>(n);
+                        sum += base[j * stride] *
+                               L(std::cos(t), direction < 0 ? -std::sin(t) : std::sin(t));
+                    }
+                    line[k] = sum;
+                }
+                for (std::size_t k = 0; k < n; ++k) {
+                    base[k * stride] = line[k];
+                }
+            }
+        }
+    }
+    return x;
+}
+
+TEST(FftNd, AgreesWithASeparableLongDoubleDft)
+{
+    // ||X - X_exact||_2 <= c * eps * log2(N) * ||X_exact||_2, N the number of
+    // points; Bluestein's lengths run transforms about twice as long, twice.
+    constexpr double c = 4.0;
+    for (const Shape& shape : {Shape{8, 16, 4}, Shape{3, 5, 7}, Shape{2, 9, 16, 4}}) {
+        const std::vector<C> input = points(count_of(shape), 31, Kind::rand);
+        for (const int direction : {forward, backward}) {
+            std::vector<C> x = input;
+            FftWorkspace ws;
+            fft_nd(x, shape, direction, ws);
+            const std::vector<L> exact =
+                separable_dft(std::vector<L>(input.begin(), input.end()), shape, direction);
+            long double err = 0, norm = 0;
+            for (std::size_t k = 0; k < x.size(); ++k) {
+                err += std::norm(L(x[k]) - exact[k]);
+                norm += std::norm(exact[k]);
+            }
+            const double points_total = static_cast<double>(x.size());
+            EXPECT_LE(static_cast<double>(std::sqrt(err)),
+                      c * eps * std::log2(points_total) * static_cast<double>(std::sqrt(norm)))
+                << text(shape) << ", direction " << direction;
+        }
+    }
+}
+
+// --- The line batches of the distributed transforms ----------------------------------
+
+TEST(Lines, TwoDimensionalPolicyIsWhatFft2dDoesToEachLine)
+{
+    // fft_2d of a power-of-two matrix equals its rows, then its columns
+    // copied out, each transformed by transform_lines_2d.
+    for (const FftPath path : fft_detail::all_paths) {
+        if (!fft_detail::path_available(path)) {
+            continue;
+        }
+        const fft_detail::ScopedPath forced(path);
+        for (const auto& [rows, cols] :
+             {std::pair<std::size_t, std::size_t>{8, 16}, {64, 4}, {2, 2}, {32, 256}, {1, 8}}) {
+            const std::vector<C> input = points(rows * cols, 41, Kind::zr);
+            for (const int direction : {forward, backward}) {
+                FftWorkspace ws;
+                std::vector<C> want = input;
+                fft_2d(want, rows, cols, direction, ws);
+                std::vector<C> got = input;
+                detail::transform_lines_2d(got.data(), cols, rows, direction, ws);
+                std::vector<C> t(rows * cols);
+                for (std::size_t r = 0; r < rows; ++r) {
+                    for (std::size_t c = 0; c < cols; ++c) {
+                        t[c * rows + r] = got[r * cols + c];
+                    }
+                }
+                detail::transform_lines_2d(t.data(), rows, cols, direction, ws);
+                for (std::size_t r = 0; r < rows; ++r) {
+                    for (std::size_t c = 0; c < cols; ++c) {
+                        got[r * cols + c] = t[c * rows + r];
+                    }
+                }
+                EXPECT_TRUE(same_bits(doubles(got), doubles(want)))
+                    << fft_detail::path_name(path) << " " << rows << " x " << cols << ", direction "
+                    << direction;
+            }
+        }
+    }
+}
+
+// --- Misuse ---------------------------------------------------------------------
+
+TEST(NdMisuse, IsRefusedBeforeAnyDataIsTouched)
+{
+    constexpr std::size_t big = std::size_t{1} << 40;
+    struct Case {
+        const char* what;
+        Shape shape;
+        std::size_t span;  // complex points (fft_axis, fft_nd) or real values
+        std::size_t axis;
+    };
+    const Case cases[] = {
+        {"rank 0", {}, 1, 0},
+        {"rank 9", Shape(9, 1), 1, 0},
+        {"a 0", {4, 0, 2}, 0, 0},
+        {"too long", {(std::size_t{1} << 28) + 1}, 16, 0},
+        {"product overflows", {big, big, 2}, 16, 0},
+        {"span too short", {4, 8}, 31, 0},
+        {"span too long", {4, 8}, 33, 1},
+        {"axis out of range", {4, 8}, 32, 2},
+    };
+    FftWorkspace ws;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<C> x(c.span, C(1.0, 2.0));
+        const std::vector<C> before = x;
+        const bool axis_only = std::string(c.what) == "axis out of range";
+        EXPECT_THROW(fft_axis(x, c.shape, c.axis, forward, ws), std::invalid_argument);
+        if (!axis_only) {
+            EXPECT_THROW(fft_nd(x, c.shape, forward, ws), std::invalid_argument);
+            std::vector<double> real(c.span, 1.0);
+            std::vector<C> spectrum(c.span, C(1.0, 2.0));
+            EXPECT_THROW(rfft_nd(real, spectrum, c.shape, ws), std::invalid_argument);
+            EXPECT_THROW(irfft_nd(spectrum, real, c.shape, ws), std::invalid_argument);
+            EXPECT_TRUE(same_bits(real, std::vector<double>(c.span, 1.0)));
+        }
+        EXPECT_TRUE(same_bits(doubles(x), doubles(before)));
+    }
+    // The real transforms: a complex side of the wrong size, and overlap.
+    const Shape shape{4, 6};
+    std::vector<double> real(24, 1.0);
+    std::vector<C> spectrum(4 * 4);
+    EXPECT_NO_THROW(rfft_nd(real, spectrum, shape, ws));
+    std::vector<C> wrong(4 * 3);
+    EXPECT_THROW(rfft_nd(real, wrong, shape, ws), std::invalid_argument);
+    EXPECT_THROW(irfft_nd(wrong, real, shape, ws), std::invalid_argument);
+    std::vector<C> shared(24);
+    const std::span<double> as_real(reinterpret_cast<double*>(shared.data()), 24);
+    EXPECT_THROW(rfft_nd(as_real, std::span<C>(shared).subspan(0, 16), shape, ws),
+                 std::invalid_argument);
+    EXPECT_THROW(irfft_nd(std::span<const C>(shared).subspan(0, 16), as_real, shape, ws),
+                 std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace latfft::test
