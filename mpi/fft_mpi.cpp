@@ -353,7 +353,7 @@ void fft_2d(MPI_Comm user, std::size_t n0, std::size_t n1, std::span<C> local, i
                length_problem("the span", local.size(), want));
 
     if (comm.ranks() == 1 && layout == Layout::same) {
-        latfft::fft_2d(local, n0, n1, direction, ws);
+        latfft::fft_2d(local, n0, n1, direction, ws);  // the same passes, without the transposes
         return;
     }
     const detail::LineKind kind = power_of_two(n0) && power_of_two(n1) ? detail::LineKind::engine_2d
@@ -386,9 +386,7 @@ void fft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2, std::
                length_problem("the span", local.size(), want));
 
     const std::size_t plane = n1 * n2;
-    for (std::size_t i = 0; i < rows0.count; ++i) {
-        latfft::fft_2d(local.subspan(i * plane, plane), n1, n2, direction, ws);
-    }
+    detail::transform_planes(local.data(), rows0.count, n1, n2, direction, ws);
     if (comm.ranks() == 1 && layout == Layout::same) {
         detail::transform_columns(local.data(), 1, n0, plane, direction, ws);
         return;

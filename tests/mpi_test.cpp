@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fft/fft_path_detail.hpp"
+#include "fft/nd.hpp"
 #include "fft/real_fft.hpp"
 #include "fft/workspace.hpp"
 #include "mpi/fft_mpi.hpp"
@@ -181,29 +182,12 @@ std::vector<T> untranspose(const std::vector<T>& t, std::size_t n0, std::size_t 
 
 // ---- the single-machine transforms of the whole array
 
-void lines_along_first(std::vector<C>& x, std::size_t n0, std::size_t rest, int direction,
-                       FftWorkspace& ws)
-{
-    std::vector<C> line(n0);
-    for (std::size_t c = 0; c < rest; ++c) {
-        for (std::size_t i = 0; i < n0; ++i) {
-            line[i] = x[i * rest + c];
-        }
-        latfft::fft(line, direction, ws);
-        for (std::size_t i = 0; i < n0; ++i) {
-            x[i * rest + c] = line[i];
-        }
-    }
-}
-
 std::vector<C> whole_fft_3d(std::vector<C> x, std::size_t n0, std::size_t n1, std::size_t n2,
                             int direction)
 {
     FftWorkspace ws;
-    for (std::size_t i = 0; i < n0; ++i) {
-        latfft::fft_2d(std::span(x).subspan(i * n1 * n2, n1 * n2), n1, n2, direction, ws);
-    }
-    lines_along_first(x, n0, n1 * n2, direction, ws);
+    const std::size_t shape[] = {n0, n1, n2};
+    latfft::fft_nd(x, shape, direction, ws);
     return x;
 }
 
@@ -211,26 +195,19 @@ std::vector<C> whole_rfft_3d(const std::vector<double>& x, std::size_t n0, std::
                              std::size_t n2)
 {
     FftWorkspace ws;
-    const std::size_t h = n2 / 2 + 1;
-    std::vector<C> out(n0 * n1 * h);
-    for (std::size_t i = 0; i < n0; ++i) {
-        latfft::rfft_2d(std::span(x).subspan(i * n1 * n2, n1 * n2), n1, n2,
-                        std::span(out).subspan(i * n1 * h, n1 * h), ws);
-    }
-    lines_along_first(out, n0, n1 * h, latfft::forward, ws);
+    std::vector<C> out(n0 * n1 * (n2 / 2 + 1));
+    const std::size_t shape[] = {n0, n1, n2};
+    latfft::rfft_nd(x, out, shape, ws);
     return out;
 }
 
-std::vector<double> whole_irfft_3d(std::vector<C> x, std::size_t n0, std::size_t n1, std::size_t n2)
+std::vector<double> whole_irfft_3d(const std::vector<C>& x, std::size_t n0, std::size_t n1,
+                                   std::size_t n2)
 {
     FftWorkspace ws;
-    const std::size_t h = n2 / 2 + 1;
-    lines_along_first(x, n0, n1 * h, latfft::backward, ws);
     std::vector<double> out(n0 * n1 * n2);
-    for (std::size_t i = 0; i < n0; ++i) {
-        latfft::irfft_2d(std::span(x).subspan(i * n1 * h, n1 * h), n1, n2,
-                         std::span(out).subspan(i * n1 * n2, n1 * n2), ws);
-    }
+    const std::size_t shape[] = {n0, n1, n2};
+    latfft::irfft_nd(x, out, shape, ws);
     return out;
 }
 
