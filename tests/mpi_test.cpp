@@ -98,8 +98,10 @@ template <class T>
                << "sizes differ: " << got.size() << " vs " << want.size();
     }
     std::vector<double> g(got.size() * parts), w(want.size() * parts);
-    std::memcpy(g.data(), got.data(), g.size() * sizeof(double));
-    std::memcpy(w.data(), want.data(), w.size() * sizeof(double));
+    if (!g.empty()) {
+        std::memcpy(g.data(), got.data(), g.size() * sizeof(double));
+        std::memcpy(w.data(), want.data(), w.size() * sizeof(double));
+    }
     int reported = 0;
     auto failure = ::testing::AssertionFailure();
     for (std::size_t i = 0; i < g.size(); ++i) {
