@@ -252,10 +252,50 @@ std::size_t saturated(std::size_t a, std::size_t b, std::size_t c)
 // b (share(b).count x a x m at dst): dst[j][i][k] = src[i][j][k]. src and dst
 // may be the same array, sized for both. One MPI_Alltoallv, in units of m
 // points; the rank's own block goes straight to the receive buffer.
+// The n x n x m array at x becomes its transpose in place ([i][j][k] and
+// [j][i][k] swap): one pass over the points. Single points (m = 1) go tile
+// by tile through two small buffers, so that neither tile is read at the
+// large stride of the other; runs of m > 1 points are swapped as they are.
+void transpose_square_in_place(C* x, std::size_t n, std::size_t m)
+{
+    constexpr std::size_t tile = 8;
+    if (m > 1) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                std::swap_ranges(x + (i * n + j) * m, x + (i * n + j + 1) * m, x + (j * n + i) * m);
+            }
+        }
+        return;
+    }
+    std::array<C, tile * tile> a{}, b{};
+    for (std::size_t i0 = 0; i0 < n; i0 += tile) {
+        const std::size_t ti = std::min(tile, n - i0);
+        for (std::size_t j0 = i0; j0 < n; j0 += tile) {
+            const std::size_t tj = std::min(tile, n - j0);
+            for (std::size_t i = 0; i < ti; ++i) {
+                for (std::size_t j = 0; j < tj; ++j) {
+                    a[i * tile + j] = x[(i0 + i) * n + j0 + j];
+                    b[j * tile + i] = x[(j0 + j) * n + i0 + i];
+                }
+            }
+            for (std::size_t i = 0; i < ti; ++i) {
+                for (std::size_t j = 0; j < tj; ++j) {
+                    x[(i0 + i) * n + j0 + j] = b[j * tile + i];
+                    x[(j0 + j) * n + i0 + i] = a[i * tile + j];
+                }
+            }
+        }
+    }
+}
+
 void transpose(const Comm& comm, const C* src, C* dst, std::size_t a, std::size_t b, std::size_t m)
 {
     const std::size_t ranks = comm.ranks();
     const std::size_t me = comm.rank();
+    if (ranks == 1 && a == b && src == dst) {
+        transpose_square_in_place(dst, a, m);
+        return;
+    }
     const Rows mine_a = share(a, ranks, me);
     const Rows mine_b = share(b, ranks, me);
     Scratch& s = scratch();

@@ -224,14 +224,17 @@ std::ostream& operator<<(std::ostream& os, const Shape& s)
     return os << s.n0 << " x " << s.n1 << " x " << s.n2;
 }
 
-// Primes, powers of two and both; fewer rows than ranks; one point wide.
+// Primes, powers of two and both; fewer rows than ranks; one point wide;
+// square ones (transposed in place on one rank), with tiles cut at the edge.
 constexpr Shape shapes_2d[] = {{1, 1, 1},   {1, 8, 1},   {8, 1, 1},  {2, 2, 1},   {3, 5, 1},
                                {5, 3, 1},   {7, 13, 1},  {8, 16, 1}, {16, 8, 1},  {4, 64, 1},
-                               {12, 16, 1}, {16, 12, 1}, {31, 8, 1}, {64, 32, 1}, {6, 17, 1}};
-constexpr Shape shapes_3d[] = {{1, 4, 4}, {4, 8, 16}, {5, 3, 7}, {2, 16, 8}, {8, 2, 2},
-                               {7, 8, 6}, {9, 5, 4},  {3, 4, 1}, {4, 1, 3},  {16, 4, 8}};
-constexpr Shape shapes_real[] = {{4, 8, 16}, {5, 3, 7}, {6, 4, 10}, {3, 5, 1},
-                                 {1, 4, 6},  {9, 2, 5}, {8, 8, 8},  {2, 7, 2}};
+                               {12, 16, 1}, {16, 12, 1}, {31, 8, 1}, {64, 32, 1}, {6, 17, 1},
+                               {16, 16, 1}, {21, 21, 1}, {32, 32, 1}};
+constexpr Shape shapes_3d[] = {{1, 4, 4}, {4, 8, 16},  {5, 3, 7}, {2, 16, 8}, {8, 2, 2},
+                               {7, 8, 6}, {9, 5, 4},   {3, 4, 1}, {4, 1, 3},  {16, 4, 8},
+                               {6, 6, 5}, {11, 11, 2}, {8, 8, 1}};
+constexpr Shape shapes_real[] = {{4, 8, 16}, {5, 3, 7}, {6, 4, 10}, {3, 5, 1}, {1, 4, 6},
+                                 {9, 2, 5},  {8, 8, 8}, {2, 7, 2},  {7, 7, 4}};
 
 constexpr Layout layouts[] = {Layout::same, Layout::transposed};
 constexpr int directions[] = {latfft::forward, latfft::backward};
