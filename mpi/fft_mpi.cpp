@@ -258,7 +258,7 @@ std::size_t saturated(std::size_t a, std::size_t b, std::size_t c)
 // large stride of the other; runs of m > 1 points are swapped as they are.
 void transpose_square_in_place(C* x, std::size_t n, std::size_t m)
 {
-    constexpr std::size_t tile = 8;
+    constexpr std::size_t tile = 4;
     if (m > 1) {
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = i + 1; j < n; ++j) {
@@ -267,23 +267,37 @@ void transpose_square_in_place(C* x, std::size_t n, std::size_t m)
         }
         return;
     }
+    // Whole tiles, each pair of them through two buffers (fixed bounds, so
+    // that the copies unroll), then the points of the edge rows and columns.
+    const std::size_t whole = n - n % tile;
     std::array<C, tile * tile> a{}, b{};
-    for (std::size_t i0 = 0; i0 < n; i0 += tile) {
-        const std::size_t ti = std::min(tile, n - i0);
-        for (std::size_t j0 = i0; j0 < n; j0 += tile) {
-            const std::size_t tj = std::min(tile, n - j0);
-            for (std::size_t i = 0; i < ti; ++i) {
-                for (std::size_t j = 0; j < tj; ++j) {
+    for (std::size_t i0 = 0; i0 < whole; i0 += tile) {
+        for (std::size_t j0 = i0; j0 < whole; j0 += tile) {
+            for (std::size_t i = 0; i < tile; ++i) {
+                for (std::size_t j = 0; j < tile; ++j) {
                     a[i * tile + j] = x[(i0 + i) * n + j0 + j];
+                }
+            }
+            for (std::size_t j = 0; j < tile; ++j) {
+                for (std::size_t i = 0; i < tile; ++i) {
                     b[j * tile + i] = x[(j0 + j) * n + i0 + i];
                 }
             }
-            for (std::size_t i = 0; i < ti; ++i) {
-                for (std::size_t j = 0; j < tj; ++j) {
+            for (std::size_t i = 0; i < tile; ++i) {
+                for (std::size_t j = 0; j < tile; ++j) {
                     x[(i0 + i) * n + j0 + j] = b[j * tile + i];
+                }
+            }
+            for (std::size_t j = 0; j < tile; ++j) {
+                for (std::size_t i = 0; i < tile; ++i) {
                     x[(j0 + j) * n + i0 + i] = a[i * tile + j];
                 }
             }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = std::max(whole, i + 1); j < n; ++j) {
+            std::swap(x[i * n + j], x[j * n + i]);
         }
     }
 }
