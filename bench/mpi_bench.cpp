@@ -2,10 +2,10 @@
 // (FFTW_MEASURE), at the rank count it is started with:
 //   mpiexec -n 4 build/bench/bench/mpi_bench [repetitions]
 // Both transform the same slab of the same data in place, forward, in both
-// output layouts (FFTW_MPI_TRANSPOSED_OUT for the transposed one). A
-// repetition's time is the slowest rank's, from a barrier to the end of its
-// transform; the table shows the median over the repetitions and the share
-// of it spent inside MPI's all-to-all calls (MPI_Alltoall, MPI_Alltoallv and
+// output layouts (FFTW_MPI_TRANSPOSED_OUT for the transposed one),
+// alternating. A repetition's time is the slowest rank's, from a barrier to
+// the end of its transform; the table shows the best over the repetitions
+// and the share of it spent inside MPI's all-to-all calls (MPI_Alltoall, MPI_Alltoallv and
 // MPI_Sendrecv, which FFTW's transposes use; timed by intercepting them
 // through MPI's profiling interface), slowest rank again. Each result is
 // checked against FFTW's before timing. One thread per rank.
@@ -67,33 +67,25 @@ using C = std::complex<double>;
 using latfft::mpi::Layout;
 
 struct Timing {
-    double median = 0, exchange_share = 0;
+    double best = 1e300, exchange_share = 0;
 };
 
-// Runs `transform` reps times on a fresh copy of `input` in `data`.
+// One run of `transform` on a fresh copy of `input` in `data`: the slowest
+// rank's time and its time in the exchanges.
 template <class F>
-Timing time_it(int reps, const std::vector<C>& input, C* data, F transform)
+void time_once(const std::vector<C>& input, C* data, F transform, Timing& t)
 {
-    std::vector<double> times, shares;
-    for (int r = 0; r < reps + 1; ++r) {  // the first is a warm-up
-        std::copy(input.begin(), input.end(), data);
-        MPI_Barrier(MPI_COMM_WORLD);
-        exchange_seconds = 0;
-        const double t0 = MPI_Wtime();
-        transform();
-        double t[2] = {MPI_Wtime() - t0, exchange_seconds};
-        MPI_Allreduce(MPI_IN_PLACE, t, 2, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-        if (r > 0) {
-            times.push_back(t[0]);
-            shares.push_back(t[1] / t[0]);
-        }
+    std::copy(input.begin(), input.end(), data);
+    MPI_Barrier(MPI_COMM_WORLD);
+    exchange_seconds = 0;
+    const double t0 = MPI_Wtime();
+    transform();
+    double v[2] = {MPI_Wtime() - t0, exchange_seconds};
+    MPI_Allreduce(MPI_IN_PLACE, v, 2, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+    if (v[0] < t.best) {
+        t.best = v[0];
+        t.exchange_share = v[1] / v[0];
     }
-    const auto mid = static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::vector<double> sorted = times;
-    std::nth_element(sorted.begin(), sorted.begin() + mid, sorted.end());
-    // The share of the repetition whose time is the median.
-    const auto at = std::find(times.begin(), times.end(), sorted[static_cast<std::size_t>(mid)]);
-    return {sorted[static_cast<std::size_t>(mid)], shares[static_cast<std::size_t>(at - times.begin())]};
 }
 
 double max_difference(const C* a, const C* b, std::size_t n)
@@ -108,8 +100,7 @@ double max_difference(const C* a, const C* b, std::size_t n)
     return v[1] == 0 ? v[0] : v[0] / v[1];
 }
 
-void run_case(const std::vector<std::ptrdiff_t>& dims, Layout layout, int reps, int ranks,
-              int rank)
+void run_case(const std::vector<std::ptrdiff_t>& dims, Layout layout, int reps, int ranks, int rank)
 {
     const bool three_d = dims.size() == 3;
     const auto n0 = static_cast<std::size_t>(dims[0]);
@@ -137,9 +128,9 @@ void run_case(const std::vector<std::ptrdiff_t>& dims, Layout layout, int reps, 
         input[i] = {std::sin(0.37 * g), std::cos(1.3 * g + 0.1)};
     }
 
-    const std::size_t ours_size = three_d
-                                      ? latfft::mpi::local_size_3d(n0, n1, n2, MPI_COMM_WORLD, layout)
-                                      : latfft::mpi::local_size_2d(n0, n1, MPI_COMM_WORLD, layout);
+    const std::size_t ours_size =
+        three_d ? latfft::mpi::local_size_3d(n0, n1, n2, MPI_COMM_WORLD, layout)
+                : latfft::mpi::local_size_2d(n0, n1, MPI_COMM_WORLD, layout);
     std::vector<C> ours(ours_size);
     latfft::FftWorkspace ws;
     auto transform_ours = [&] {
@@ -154,10 +145,9 @@ void run_case(const std::vector<std::ptrdiff_t>& dims, Layout layout, int reps, 
     const unsigned flags =
         FFTW_MEASURE | (layout == Layout::transposed ? FFTW_MPI_TRANSPOSED_OUT : 0U);
     const double plan_t0 = MPI_Wtime();
-    fftw_plan plan = fftw_mpi_plan_dft(static_cast<int>(dims.size()), dims.data(),
-                                       reinterpret_cast<fftw_complex*>(theirs),
-                                       reinterpret_cast<fftw_complex*>(theirs), MPI_COMM_WORLD,
-                                       FFTW_FORWARD, flags);
+    fftw_plan plan = fftw_mpi_plan_dft(
+        static_cast<int>(dims.size()), dims.data(), reinterpret_cast<fftw_complex*>(theirs),
+        reinterpret_cast<fftw_complex*>(theirs), MPI_COMM_WORLD, FFTW_FORWARD, flags);
     const double plan_seconds = MPI_Wtime() - plan_t0;
     auto transform_theirs = [&] { fftw_execute(plan); };
 
@@ -170,8 +160,15 @@ void run_case(const std::vector<std::ptrdiff_t>& dims, Layout layout, int reps, 
         layout == Layout::same ? in_points : static_cast<std::size_t>(local_n1) * n0 * n2;
     const double difference = max_difference(ours.data(), theirs, out_points);
 
-    const Timing t_ours = time_it(reps, input, ours.data(), transform_ours);
-    const Timing t_fftw = time_it(reps, input, theirs, transform_theirs);
+    // Interleaved, so that both see the same load; the first of each is a
+    // warm-up.
+    Timing t_ours, t_fftw, warm;
+    time_once(input, ours.data(), transform_ours, warm);
+    time_once(input, theirs, transform_theirs, warm);
+    for (int r = 0; r < reps; ++r) {
+        time_once(input, ours.data(), transform_ours, t_ours);
+        time_once(input, theirs, transform_theirs, t_fftw);
+    }
     if (rank == 0) {
         char shape[64];
         if (three_d) {
@@ -179,11 +176,11 @@ void run_case(const std::vector<std::ptrdiff_t>& dims, Layout layout, int reps, 
         } else {
             std::snprintf(shape, sizeof shape, "%zux%zu", n0, n1);
         }
-        std::printf("| %-13s | %-10s | %5d | %9.2f | %7.0f%% | %9.2f | %7.0f%% | %5.2f | %.1e | %5.1f |\n",
-                    shape, layout == Layout::same ? "same" : "transposed", ranks,
-                    1e3 * t_ours.median, 100 * t_ours.exchange_share, 1e3 * t_fftw.median,
-                    100 * t_fftw.exchange_share, t_ours.median / t_fftw.median, difference,
-                    plan_seconds);
+        std::printf(
+            "| %-13s | %-10s | %5d | %9.2f | %7.0f%% | %9.2f | %7.0f%% | %5.2f | %.1e | %5.1f |\n",
+            shape, layout == Layout::same ? "same" : "transposed", ranks, 1e3 * t_ours.best,
+            100 * t_ours.exchange_share, 1e3 * t_fftw.best, 100 * t_fftw.exchange_share,
+            t_ours.best / t_fftw.best, difference, plan_seconds);
         std::fflush(stdout);
     }
     fftw_destroy_plan(plan);
