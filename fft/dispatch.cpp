@@ -20,7 +20,7 @@ void reference_fft_entry(int n, int direction, double* a, int* int_work, double*
 }
 
 void reference_fft_2d_entry(int n1, int n2, int direction, double* const* a, int* int_work,
-                            double* twiddle_table, TaskRunner*)
+                            double* twiddle_table, TaskRunner*, double*)
 {
     reference_complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table);
 }
@@ -110,9 +110,10 @@ void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work
 }
 
 void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a, int* int_work,
-                       double* twiddle_table, TaskRunner* runner)
+                       double* twiddle_table, TaskRunner* runner, double* column_scratch)
 {
-    entries_of(path).complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table, runner);
+    entries_of(path).complex_fft_2d(n1, n2, direction, a, int_work, twiddle_table, runner,
+                                    column_scratch);
 }
 
 int line_lanes(FftPath path) { return entries_of(path).line_lanes; }

@@ -35,10 +35,25 @@ void force_path(FftPath path);
 
 // The entry points of one path, on the threads of `runner` where it has
 // more than one (the reference path always runs on the calling thread).
+// With column_scratch (column_scratch_doubles(n1, threads) doubles, threads
+// those of `runner` or 1), the wide paths' 2D column pass copies blocks of
+// neighbouring columns into it and transforms them there (the same bits).
 void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work,
                     double* twiddle_table, TaskRunner* runner = nullptr);
 void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a, int* int_work,
-                       double* twiddle_table, TaskRunner* runner = nullptr);
+                       double* twiddle_table, TaskRunner* runner = nullptr,
+                       double* column_scratch = nullptr);
+
+// Matrices of more rows than this take the column pass in strips, without
+// scratch.
+inline constexpr int buffered_columns_max_rows = 1 << 12;
+
+// The scratch of the buffered column pass: 8 lanes of n1 points per thread,
+// and room to align it to 64 bytes; 0 where the pass takes none.
+constexpr long long column_scratch_doubles(int n1, int threads)
+{
+    return n1 > buffered_columns_max_rows ? 0 : 16LL * n1 * threads + 8;
+}
 
 // Forces a path for the lifetime of the object, then restores the previous one.
 class ScopedPath {

@@ -402,6 +402,63 @@ void line_pass(C* x, std::size_t outer, std::size_t n, std::size_t stride, int d
     });
 }
 
+// Planes of fewer doubles than this gain from threads within each plane
+// (the engine's 2D threshold), so they are shared out whole instead.
+constexpr std::size_t plane_threads_min_doubles = std::size_t{1} << 20;
+
+// fft_2d of each of the `planes` rows x cols planes at x. On one thread, or
+// for planes large enough for the engine's own threads, plane after plane;
+// else the planes are shared among the threads, each with its own work
+// arrays, row table and column scratch (powers of two), or as fft_2d takes
+// them (other lengths: every row as fft, then every column) in two line
+// passes over all the planes.
+void plane_pass(C* x, std::size_t planes, std::size_t rows, std::size_t cols, int direction,
+                FftWorkspace& ws)
+{
+    fft_detail::TaskRunner* runner = NdAccess::runner(ws);
+    const std::size_t threads = runner != nullptr ? static_cast<std::size_t>(runner->threads()) : 1;
+    const std::size_t plane = rows * cols;
+    if (threads < 2 || planes < 2 || 2 * plane >= plane_threads_min_doubles ||
+        planes * plane < parallel_min_points) {
+        for (std::size_t p = 0; p < planes; ++p) {
+            fft_2d(std::span<C>(x + p * plane, plane), rows, cols, direction, ws);
+        }
+        return;
+    }
+    if (!engine_power_of_two(rows) || !engine_power_of_two(cols)) {
+        line_pass(x, planes * rows, cols, 1, direction, LineSigns::one_d, ws);
+        line_pass(x, planes, rows, cols, direction, LineSigns::one_d, ws);
+        return;
+    }
+    const int n1 = static_cast<int>(rows), n2 = 2 * static_cast<int>(cols);
+    NdAccess::reserve(ws, std::max(rows, cols));
+    const std::size_t parts = std::min(planes, threads);
+    const auto ints_per = static_cast<std::size_t>(fft_2d_int_work_length(n1, n2));
+    const auto scratch_per = static_cast<std::size_t>(fft_detail::column_scratch_doubles(n1, 1));
+    int* ints = NdAccess::ints(ws, parts * ints_per);
+    double** tables = NdAccess::rows(ws, parts * rows);
+    double* scratch = NdAccess::buffers(ws, parts * scratch_per);
+    for (std::size_t i = 0; i < parts; ++i) {
+        ints[i * ints_per] = ws.int_work()[0];
+        ints[i * ints_per + 1] = ws.int_work()[1];
+    }
+    const fft_detail::FftPath path = fft_detail::active_path();
+    double* table = ws.twiddle_table();
+    fft_detail::for_each_task(runner, static_cast<int>(parts), [&](int i) {
+        const auto part = static_cast<std::size_t>(i);
+        double** row_table = tables + part * rows;
+        for (std::size_t p = planes * part / parts; p < planes * (part + 1) / parts; ++p) {
+            auto* base = reinterpret_cast<double*>(x + p * plane);
+            for (std::size_t r = 0; r < rows; ++r) {
+                row_table[r] = base + 2 * r * cols;
+            }
+            fft_detail::complex_fft_2d_on(path, n1, n2, direction, row_table,
+                                          ints + part * ints_per, table, nullptr,
+                                          scratch_per > 0 ? scratch + part * scratch_per : nullptr);
+        }
+    });
+}
+
 }  // namespace
 
 namespace detail {
@@ -446,10 +503,7 @@ void fft_nd(std::span<C> x, std::span<const std::size_t> shape, int direction, F
         return;
     }
     const std::size_t rows = shape[d - 2], cols = shape[d - 1];
-    const std::size_t plane = rows * cols;
-    for (std::size_t p = 0; p < count / plane; ++p) {
-        fft_2d(x.subspan(p * plane, plane), rows, cols, direction, ws);
-    }
+    plane_pass(x.data(), count / (rows * cols), rows, cols, direction, ws);
     for (std::size_t a = d - 2; a-- > 0;) {
         axis_pass(x.data(), shape, a, direction, ws);
     }

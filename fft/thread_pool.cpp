@@ -161,10 +161,15 @@ void engine_fft(int n, int direction, double* a, int* int_work, double* twiddle_
 }
 
 void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
-                   double* twiddle_table, ThreadPool* pool)
+                   double* twiddle_table, ThreadPool* pool, double* column_scratch)
 {
     fft_detail::complex_fft_2d_on(fft_detail::active_path(), n1, n2, direction, a, int_work,
-                                  twiddle_table, pool);
+                                  twiddle_table, pool, column_scratch);
+}
+
+std::size_t column_scratch_doubles(int n1, int threads)
+{
+    return static_cast<std::size_t>(fft_detail::column_scratch_doubles(n1, threads));
 }
 
 }  // namespace detail

@@ -113,7 +113,10 @@ private:
 void engine_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
                 ThreadPool* pool);
 void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
-                   double* twiddle_table, ThreadPool* pool);
+                   double* twiddle_table, ThreadPool* pool, double* column_scratch);
+// The scratch engine_fft_2d's column pass takes for n1 rows on `threads`
+// threads (0: none).
+std::size_t column_scratch_doubles(int n1, int threads);
 }  // namespace detail
 
 class FftWorkspace {
@@ -181,8 +184,12 @@ private:
     }
     void engine_fft_2d(int n1, int n2, int direction, double* const* rows)
     {
+        const std::size_t scratch = detail::column_scratch_doubles(n1, threads_);
+        if (scratch > column_scratch_.size()) {
+            column_scratch_.resize(scratch);
+        }
         detail::engine_fft_2d(n1, n2, direction, rows, int_work(), twiddle_table(),
-                              pool_.get(threads_));
+                              pool_.get(threads_), scratch > 0 ? column_scratch_.data() : nullptr);
     }
 
     // Longer arrays keep the table they hold (and int_work[0] with it).
@@ -215,6 +222,7 @@ private:
     std::vector<double> table_ = std::vector<double>(1, 0.0);
     std::vector<double*> rows_;
     double* rows_base_ = nullptr;
+    std::vector<double> column_scratch_;  // blocks of columns of the 2D transform
     std::size_t rows_cols_ = 0;
 
     // For the real-input transforms: the split table (c_k, s_k pairs) of the

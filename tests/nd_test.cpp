@@ -17,79 +17,13 @@
 #include "fft/fft_path_detail.hpp"
 #include "fft/lines_detail.hpp"
 #include "fft/real_fft.hpp"
+#include "nd_support.hpp"
 #include "support.hpp"
 
 namespace latfft::test {
 namespace {
 
-using C = std::complex<double>;
-using Shape = std::vector<std::size_t>;
 using fft_detail::FftPath;
-
-std::size_t count_of(const Shape& s)
-{
-    std::size_t n = 1;
-    for (const std::size_t d : s) {
-        n *= d;
-    }
-    return n;
-}
-
-std::vector<C> points(std::size_t count, std::uint64_t seed, Kind kind)
-{
-    const std::vector<double> d = generate(2 * count, seed, kind);
-    std::vector<C> z(count);
-    std::memcpy(reinterpret_cast<double*>(z.data()), d.data(), d.size() * sizeof(double));
-    return z;
-}
-
-std::vector<double> doubles(const std::vector<C>& z)
-{
-    std::vector<double> d(2 * z.size());
-    std::memcpy(d.data(), reinterpret_cast<const double*>(z.data()), d.size() * sizeof(double));
-    return d;
-}
-
-std::string text(const Shape& s)
-{
-    std::string t = "(";
-    for (std::size_t k = 0; k < s.size(); ++k) {
-        if (k > 0) {
-            t += ", ";
-        }
-        t += std::to_string(s[k]);
-    }
-    return t + ")";
-}
-
-// fft_axis done by hand: every line along `axis` copied out, transformed by
-// fft on its own workspace and copied back.
-std::vector<C> lines_by_hand(std::vector<C> x, const Shape& shape, std::size_t axis, int direction)
-{
-    std::size_t outer = 1, stride = 1;
-    for (std::size_t k = 0; k < axis; ++k) {
-        outer *= shape[k];
-    }
-    for (std::size_t k = axis + 1; k < shape.size(); ++k) {
-        stride *= shape[k];
-    }
-    const std::size_t n = shape[axis];
-    FftWorkspace ws;
-    std::vector<C> line(n);
-    for (std::size_t o = 0; o < outer; ++o) {
-        for (std::size_t i = 0; i < stride; ++i) {
-            C* base = x.data() + o * n * stride + i;
-            for (std::size_t j = 0; j < n; ++j) {
-                line[j] = base[j * stride];
-            }
-            fft(line, direction, ws);
-            for (std::size_t j = 0; j < n; ++j) {
-                base[j * stride] = line[j];
-            }
-        }
-    }
-    return x;
-}
 
 // Shapes with lengths 1, primes, powers of two and lines shorter than a
 // vector, on every axis.
@@ -144,25 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, NdPath, ::testing::ValuesIn(fft_detail::all_path
 
 // --- fft_nd and the real transforms against their stated order ----------------
 
-std::vector<C> fft_nd_by_hand(std::vector<C> x, const Shape& shape, int direction)
-{
-    const std::size_t d = shape.size();
-    FftWorkspace ws;
-    if (d == 1) {
-        fft(x, direction, ws);
-        return x;
-    }
-    const std::size_t plane = shape[d - 2] * shape[d - 1];
-    for (std::size_t p = 0; p < x.size() / plane; ++p) {
-        fft_2d(std::span<C>(x).subspan(p * plane, plane), shape[d - 2], shape[d - 1], direction,
-               ws);
-    }
-    for (std::size_t a = d - 2; a-- > 0;) {
-        x = lines_by_hand(x, shape, a, direction);
-    }
-    return x;
-}
-
 const Shape nd_shapes[] = {
     {8},        {12},        {4, 8},        {3, 5},
     {16, 1},    {2, 4, 8},   {3, 5, 7},     {8, 8, 8},
@@ -207,56 +122,6 @@ TEST(FftNd, OfTwoDimensionsIsFft2d)
             EXPECT_TRUE(same_bits(doubles(x), doubles(y))) << text(shape);
         }
     }
-}
-
-Shape half_of(Shape s)
-{
-    s.back() = s.back() / 2 + 1;
-    return s;
-}
-
-// rfft_nd done by hand: rfft_2d of every plane, then the lines of the
-// complex array along axes d-3 .. 0.
-std::vector<C> rfft_nd_by_hand(const std::vector<double>& in, const Shape& shape)
-{
-    const std::size_t d = shape.size();
-    const Shape half = half_of(shape);
-    std::vector<C> out(count_of(half));
-    FftWorkspace ws;
-    if (d == 1) {
-        rfft(in, out, ws);
-        return out;
-    }
-    const std::size_t plane = shape[d - 2] * shape[d - 1], hplane = half[d - 2] * half[d - 1];
-    for (std::size_t p = 0; p < in.size() / plane; ++p) {
-        rfft_2d(std::span<const double>(in).subspan(p * plane, plane), shape[d - 2], shape[d - 1],
-                std::span<C>(out).subspan(p * hplane, hplane), ws);
-    }
-    for (std::size_t a = d - 2; a-- > 0;) {
-        out = lines_by_hand(out, half, a, forward);
-    }
-    return out;
-}
-
-std::vector<double> irfft_nd_by_hand(std::vector<C> in, const Shape& shape)
-{
-    const std::size_t d = shape.size();
-    const Shape half = half_of(shape);
-    std::vector<double> out(count_of(shape));
-    FftWorkspace ws;
-    if (d == 1) {
-        irfft(in, out, ws);
-        return out;
-    }
-    for (std::size_t a = 0; a + 2 < d; ++a) {
-        in = lines_by_hand(in, half, a, backward);
-    }
-    const std::size_t plane = shape[d - 2] * shape[d - 1], hplane = half[d - 2] * half[d - 1];
-    for (std::size_t p = 0; p < out.size() / plane; ++p) {
-        irfft_2d(std::span<const C>(in).subspan(p * hplane, hplane), shape[d - 2], shape[d - 1],
-                 std::span<double>(out).subspan(p * plane, plane), ws);
-    }
-    return out;
 }
 
 TEST(RealNd, RfftNdAndIrfftNdAreTheirStatedOrder)
@@ -388,6 +253,43 @@ TEST(Lines, TwoDimensionalPolicyIsWhatFft2dDoesToEachLine)
                 EXPECT_TRUE(same_bits(doubles(got), doubles(want)))
                     << fft_detail::path_name(path) << " " << rows << " x " << cols << ", direction "
                     << direction;
+            }
+        }
+    }
+}
+
+// --- The 2D column pass through buffers -------------------------------------------
+
+TEST(Fft2dColumns, ThroughTheWorkspacesBuffersAreTheRawCallsBits)
+{
+    // The workspace hands the engine scratch for its column pass; the raw
+    // call has none and takes the columns in strips.
+    const std::pair<int, int> shapes[] = {{8, 16},    {16, 4},   {4, 2},     {256, 512},
+                                          {2048, 64}, {4096, 8}, {8192, 16}, {2, 2048}};
+    for (const FftPath path : fft_detail::all_paths) {
+        if (!fft_detail::path_available(path)) {
+            continue;
+        }
+        const fft_detail::ScopedPath forced(path);
+        for (const auto& [rows, cols] : shapes) {
+            const std::vector<C> input = points(
+                static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 51, Kind::zr);
+            for (const int direction : {forward, backward}) {
+                Matrix raw(rows, 2 * cols, doubles(input));
+                Work w(fft_2d_int_work_length(rows, 2 * cols),
+                       fft_2d_twiddle_table_length(rows, 2 * cols));
+                fft_detail::complex_fft_2d_on(path, rows, 2 * cols, direction, raw.rows.data(),
+                                              w.int_work.data(), w.table.data());
+                for (const int threads : {1, 2, 5, 8}) {
+                    FftWorkspace ws;
+                    ws.set_threads(threads);
+                    std::vector<C> x = input;
+                    fft_2d(x, static_cast<std::size_t>(rows), static_cast<std::size_t>(cols),
+                           direction, ws);
+                    EXPECT_TRUE(same_bits(doubles(x), raw.data))
+                        << fft_detail::path_name(path) << " " << rows << " x " << cols
+                        << ", direction " << direction << ", " << threads << " threads";
+                }
             }
         }
     }

@@ -47,16 +47,18 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
 
 template <class VW, class VN>
 void wide_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
-                         double* twiddle_table, TaskRunner* runner)
+                         double* twiddle_table, TaskRunner* runner, double* column_scratch)
 {
     ensure_twiddles(2 * n1 < n2 ? n2 : 2 * n1, int_work, twiddle_table);
     if (static_cast<long long>(n1) * n2 < parallel_min_doubles_2d) {
         runner = nullptr;
     }
     if (direction < 0) {
-        wide_passes_2d<VW, VN, true>(n1, n2, a, int_work + 2, twiddle_table, runner);
+        wide_passes_2d<VW, VN, true>(n1, n2, a, int_work + 2, twiddle_table, runner,
+                                     column_scratch);
     } else {
-        wide_passes_2d<VW, VN, false>(n1, n2, a, int_work + 2, twiddle_table, runner);
+        wide_passes_2d<VW, VN, false>(n1, n2, a, int_work + 2, twiddle_table, runner,
+                                      column_scratch);
     }
 }
 

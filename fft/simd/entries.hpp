@@ -13,7 +13,7 @@ struct PathEntries {
     void (*complex_fft)(int n, int direction, double* a, int* int_work, double* twiddle_table,
                         TaskRunner* runner);
     void (*complex_fft_2d)(int n1, int n2, int direction, double* const* a, int* int_work,
-                           double* twiddle_table, TaskRunner* runner);
+                           double* twiddle_table, TaskRunner* runner, double* column_scratch);
     // A batch of lines (lines_batch_detail.hpp), `line_lanes` at a time.
     void (*line_batch)(const LineBatch& batch);
     int line_lanes;

@@ -145,19 +145,22 @@ void read_lines(const LineBatch& t, int k0, int count, bool conjugate, Point<V>*
     const double* a = t.a + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
     if (count == V::W) {
         // Neighbouring lines: W points of one row of the array at once.
+        // Meanwhile the lines two batches on are fetched: a row of the
+        // array's points lies far from the next, beyond what the hardware
+        // prefetchers follow, and W contiguous lines are read W streams at
+        // a time. Both take 2W doubles per point of the batch.
         const bool packed = t.line_stride == 2;
-        // The points of the next W neighbouring lines are fetched meanwhile:
-        // a row of the array's points lies far from the next, beyond what the
-        // hardware prefetchers follow.
-        const bool next = packed && k0 + 3 * V::W <= t.lines;
+        const bool contiguous = t.point_stride == 2 && t.line_stride == 2 * t.points;
+        const bool next = (packed || contiguous) && k0 + 3 * V::W <= t.lines;
         for (int j = 0; j < t.points; ++j) {
             Point<V>& p = b[t.rev[j]];
+            if (next) {
+                const double* ahead = packed ? a + j * t.point_stride + 4 * V::W
+                                             : a + 2 * V::W * t.line_stride + 2 * V::W * j;
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 2 * V::W - 1);
+            }
             if (packed) {
-                if (next) {
-                    const double* ahead = a + j * t.point_stride + 4 * V::W;
-                    __builtin_prefetch(ahead);
-                    __builtin_prefetch(ahead + 2 * V::W - 1);
-                }
                 V::load_packed(a + j * t.point_stride, p.r, p.i);
             } else {
                 V::load_spread(a + j * t.point_stride, t.line_stride, p.r, p.i);

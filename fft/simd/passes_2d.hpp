@@ -8,9 +8,13 @@
 // columns, which touch disjoint points, run on several threads.
 #pragma once
 
+#include <cstdint>
+
 #include "fft/fft_detail.hpp"
+#include "fft/fft_path_detail.hpp"
 #include "fft/parallel_detail.hpp"
 #include "fft/radix4_detail.hpp"
+#include "fft/simd/lines.hpp"
 #include "fft/simd/permutations.hpp"
 #include "fft/simd/stages.hpp"
 #include "fft/simd/vectors.hpp"
@@ -176,6 +180,58 @@ void column_passes(double* const* a, int n1, int n2, const double* table, TaskRu
     });
 }
 
+// The column pass through a buffer: blocks of W neighbouring columns (W
+// points of every row) are copied into a thread's scratch, whose lanes are
+// the columns, taken through every column stage there (simd/lines.hpp) and
+// written back. A block of n1 rows of W points fits a core's L2 where a strip
+// of all the rows, at least min_strip_doubles wide, does not, and each row is
+// touched once per block. Every column gets the same operations as in the
+// strips, so the bits are theirs. Each thread takes one run of blocks, with
+// its own part of the scratch (column_scratch_doubles).
+template <class V, bool Negative>
+void buffered_column_passes(double* const* a, int n1, int n2, const double* table,
+                            TaskRunner* runner, double* scratch)
+{
+    const int blocks = n2 / (2 * V::W);
+    const int parts =
+        parallel(runner) ? (blocks < runner->threads() ? blocks : runner->threads()) : 1;
+    const auto address = reinterpret_cast<std::uintptr_t>(scratch);
+    double* aligned = scratch + (8 - address / sizeof(double) % 8) % 8;
+    for_each_task(runner, parts, [&](int i) {
+        auto* b = reinterpret_cast<Point<V>*>(aligned + 16LL * n1 * i);
+        const auto [k0, k1] = part_range(blocks, parts, i, 1);
+        for (int k = k0; k < k1; ++k) {
+            const int p = 2 * V::W * k;
+            const bool next = k + 2 < k1;
+            for (int j = 0; j < n1; ++j) {
+                if (next) {
+                    // The block after next, as in simd/lines.hpp.
+                    __builtin_prefetch(a[j] + p + 4 * V::W);
+                    __builtin_prefetch(a[j] + p + 6 * V::W - 1);
+                }
+                V::load_packed(a[j] + p, b[j].r, b[j].i);
+            }
+            lane_stages_two_d<V, Negative>(b, n1, table);
+            for (int j = 0; j < n1; ++j) {
+                V::store_packed(a[j] + p, b[j].r, b[j].i);
+            }
+        }
+    });
+}
+
+// The column pass: buffered where there is scratch and the columns fill the
+// vectors, else in strips.
+template <class V, bool Negative>
+void columns(double* const* a, int n1, int n2, const double* table, TaskRunner* runner,
+             double* scratch)
+{
+    if (scratch != nullptr && n1 >= 2 && n1 <= buffered_columns_max_rows && n2 >= 2 * V::W) {
+        buffered_column_passes<V, Negative>(a, n1, n2, table, runner, scratch);
+    } else {
+        column_passes<V, Negative>(a, n1, n2, table, runner);
+    }
+}
+
 // --- Row pass ----------------------------------------------------------------
 
 // r with its lowest `bits` bits reversed.
@@ -300,7 +356,7 @@ void short_rows(double* const* rows, int n2, const double* table)
 
 template <class VW, class VN, bool Negative>
 void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double* table,
-                    TaskRunner* runner)
+                    TaskRunner* runner, double* column_scratch)
 {
     if constexpr (GathersPoints<VN>) {
         if (n1 >= 4 && n2 <= short_row_doubles) {
@@ -313,12 +369,12 @@ void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double
                 }
             });
             bit_reverse_row_order(n1, n2, offsets, a);  // and leaves its offsets
-            column_passes<VW, Negative>(a, n1, n2, table, runner);
+            columns<VW, Negative>(a, n1, n2, table, runner, column_scratch);
             return;
         }
     }
     rows_and_row_order<VW, VN, Negative>(n1, n2, a, offsets, table, runner);
-    column_passes<VW, Negative>(a, n1, n2, table, runner);
+    columns<VW, Negative>(a, n1, n2, table, runner, column_scratch);
 }
 
 }  // namespace
