@@ -55,17 +55,17 @@ public:
     {
         check_code(MPI_Comm_dup(user, &comm_), function, "MPI_Comm_dup");
         const int code = MPI_Comm_set_errhandler(comm_, MPI_ERRORS_RETURN);
-        int rank = 0;
-        int size = 1;
+        int rank_value = 0;
+        int size_value = 1;
         if (code == MPI_SUCCESS) {
-            check_code(MPI_Comm_rank(comm_, &rank), function, "MPI_Comm_rank");
-            check_code(MPI_Comm_size(comm_, &size), function, "MPI_Comm_size");
+            check_code(MPI_Comm_rank(comm_, &rank_value), function, "MPI_Comm_rank");
+            check_code(MPI_Comm_size(comm_, &size_value), function, "MPI_Comm_size");
         } else {
             MPI_Comm_free(&comm_);
             throw_mpi(function, "MPI_Comm_set_errhandler", code);
         }
-        rank_ = static_cast<std::size_t>(rank);
-        ranks_ = static_cast<std::size_t>(size);
+        rank_ = static_cast<std::size_t>(rank_value);
+        ranks_ = static_cast<std::size_t>(size_value);
     }
     ~Comm() { MPI_Comm_free(&comm_); }
     Comm(const Comm&) = delete;
@@ -270,27 +270,27 @@ void transpose_square_in_place(C* x, std::size_t n, std::size_t m)
     // Whole tiles, each pair of them through two buffers (fixed bounds, so
     // that the copies unroll), then the points of the edge rows and columns.
     const std::size_t whole = n - n % tile;
-    std::array<C, tile * tile> a{}, b{};
+    std::array<std::array<C, tile>, tile> a{}, b{};
     for (std::size_t i0 = 0; i0 < whole; i0 += tile) {
         for (std::size_t j0 = i0; j0 < whole; j0 += tile) {
             for (std::size_t i = 0; i < tile; ++i) {
                 for (std::size_t j = 0; j < tile; ++j) {
-                    a[i * tile + j] = x[(i0 + i) * n + j0 + j];
+                    a[i][j] = x[(i0 + i) * n + j0 + j];
                 }
             }
             for (std::size_t j = 0; j < tile; ++j) {
                 for (std::size_t i = 0; i < tile; ++i) {
-                    b[j * tile + i] = x[(j0 + j) * n + i0 + i];
+                    b[j][i] = x[(j0 + j) * n + i0 + i];
                 }
             }
             for (std::size_t i = 0; i < tile; ++i) {
                 for (std::size_t j = 0; j < tile; ++j) {
-                    x[(i0 + i) * n + j0 + j] = b[j * tile + i];
+                    x[(i0 + i) * n + j0 + j] = b[j][i];
                 }
             }
             for (std::size_t j = 0; j < tile; ++j) {
                 for (std::size_t i = 0; i < tile; ++i) {
-                    x[(j0 + j) * n + i0 + i] = a[i * tile + j];
+                    x[(j0 + j) * n + i0 + i] = a[i][j];
                 }
             }
         }
@@ -393,20 +393,20 @@ std::size_t local_size_2d(std::size_t n0, std::size_t n1, MPI_Comm comm, Layout 
     return local_size_3d(n0, n1, 1, comm, layout);
 }
 
-void fft_2d(MPI_Comm user, std::size_t n0, std::size_t n1, std::span<C> local, int direction,
+void fft_2d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::span<C> local, int direction,
             FftWorkspace& ws, Layout layout)
 {
-    const Comm comm(user, "fft_2d");
-    const Rows rows0 = share(n0, comm.ranks(), comm.rank());
-    const Rows rows1 = share(n1, comm.ranks(), comm.rank());
+    const Comm dup(comm, "fft_2d");
+    const Rows rows0 = share(n0, dup.ranks(), dup.rank());
+    const Rows rows1 = share(n1, dup.ranks(), dup.rank());
     std::size_t want = saturated(rows0.count, n1, 1);
     if (layout == Layout::transposed) {
         want = std::max(want, saturated(rows1.count, n0, 1));
     }
-    check_call(comm, {Op::fft_2d, n0, n1, 1, direction, layout}, 1,
+    check_call(dup, {Op::fft_2d, n0, n1, 1, direction, layout}, 1,
                length_problem("the span", local.size(), want));
 
-    if (comm.ranks() == 1 && layout == Layout::same) {
+    if (dup.ranks() == 1 && layout == Layout::same) {
         latfft::fft_2d(local, n0, n1, direction, ws);  // the same passes, without the transposes
         return;
     }
@@ -417,31 +417,31 @@ void fft_2d(MPI_Comm user, std::size_t n0, std::size_t n1, std::span<C> local, i
     // output, else in a working array (the two shares may differ in size).
     const bool same = layout == Layout::same;
     C* columns = same ? grown(scratch().work, rows1.count * n0) : local.data();
-    transpose(comm, local.data(), columns, n0, n1, 1);
+    transpose(dup, local.data(), columns, n0, n1, 1);
     if (n0 > 1) {
         detail::transform_rows(columns, rows1.count, n0, direction, kind, ws);
     }
     if (same) {
-        transpose(comm, columns, local.data(), n1, n0, 1);
+        transpose(dup, columns, local.data(), n1, n0, 1);
     }
 }
 
-void fft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2, std::span<C> local,
+void fft_3d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::size_t n2, std::span<C> local,
             int direction, FftWorkspace& ws, Layout layout)
 {
-    const Comm comm(user, "fft_3d");
-    const Rows rows0 = share(n0, comm.ranks(), comm.rank());
-    const Rows rows1 = share(n1, comm.ranks(), comm.rank());
+    const Comm dup(comm, "fft_3d");
+    const Rows rows0 = share(n0, dup.ranks(), dup.rank());
+    const Rows rows1 = share(n1, dup.ranks(), dup.rank());
     std::size_t want = saturated(rows0.count, n1, n2);
     if (layout == Layout::transposed) {
         want = std::max(want, saturated(rows1.count, n0, n2));
     }
-    check_call(comm, {Op::fft_3d, n0, n1, n2, direction, layout}, n2,
+    check_call(dup, {Op::fft_3d, n0, n1, n2, direction, layout}, n2,
                length_problem("the span", local.size(), want));
 
     const std::size_t plane = n1 * n2;
     detail::transform_planes(local.data(), rows0.count, n1, n2, direction, ws);
-    if (comm.ranks() == 1 && layout == Layout::same) {
+    if (dup.ranks() == 1 && layout == Layout::same) {
         detail::transform_columns(local.data(), 1, n0, plane, direction, ws);
         return;
     }
@@ -450,10 +450,10 @@ void fft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2, std::
     }
     const bool same = layout == Layout::same;
     C* lines = same ? grown(scratch().work, rows1.count * n0 * n2) : local.data();
-    transpose(comm, local.data(), lines, n0, n1, n2);
+    transpose(dup, local.data(), lines, n0, n1, n2);
     detail::transform_columns(lines, rows1.count, n0, n2, direction, ws);
     if (same) {
-        transpose(comm, lines, local.data(), n1, n0, n2);
+        transpose(dup, lines, local.data(), n1, n0, n2);
     }
 }
 
@@ -481,16 +481,16 @@ std::string real_spans_problem(std::span<const double> real, std::size_t real_wa
 }
 }  // namespace
 
-void rfft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2,
+void rfft_3d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::size_t n2,
              std::span<const double> in, std::span<C> out, FftWorkspace& ws, Layout layout)
 {
-    const Comm comm(user, "rfft_3d");
+    const Comm dup(comm, "rfft_3d");
     const std::size_t h = n2 / 2 + 1;
-    const Rows rows0 = share(n0, comm.ranks(), comm.rank());
-    const Rows rows1 = share(n1, comm.ranks(), comm.rank());
+    const Rows rows0 = share(n0, dup.ranks(), dup.rank());
+    const Rows rows1 = share(n1, dup.ranks(), dup.rank());
     const std::size_t out_want =
         layout == Layout::same ? saturated(rows0.count, n1, h) : saturated(rows1.count, n0, h);
-    check_call(comm, {Op::rfft_3d, n0, n1, h, forward, layout}, n2,
+    check_call(dup, {Op::rfft_3d, n0, n1, h, forward, layout}, n2,
                real_spans_problem(in, saturated(rows0.count, n1, n2), out, out_want));
 
     const std::size_t plane = n1 * h;
@@ -498,7 +498,7 @@ void rfft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2,
     // The planes go to `out` when it keeps their distribution.
     C* planes = same ? out.data() : grown(scratch().work, rows0.count * plane);
     detail::rfft_planes(in.data(), planes, rows0.count, n1, n2, ws);
-    if (same && comm.ranks() == 1) {
+    if (same && dup.ranks() == 1) {
         detail::transform_columns(out.data(), 1, n0, plane, forward, ws);
         return;
     }
@@ -506,24 +506,24 @@ void rfft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2,
         return;
     }
     C* lines = same ? grown(scratch().work, rows1.count * n0 * h) : out.data();
-    transpose(comm, planes, lines, n0, n1, h);
+    transpose(dup, planes, lines, n0, n1, h);
     detail::transform_columns(lines, rows1.count, n0, h, forward, ws);
     if (same) {
-        transpose(comm, lines, out.data(), n1, n0, h);
+        transpose(dup, lines, out.data(), n1, n0, h);
     }
 }
 
-void irfft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2, std::span<const C> in,
+void irfft_3d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::size_t n2, std::span<const C> in,
               std::span<double> out, FftWorkspace& ws, Layout layout)
 {
-    const Comm comm(user, "irfft_3d");
+    const Comm dup(comm, "irfft_3d");
     const std::size_t h = n2 / 2 + 1;
-    const Rows rows0 = share(n0, comm.ranks(), comm.rank());
-    const Rows rows1 = share(n1, comm.ranks(), comm.rank());
+    const Rows rows0 = share(n0, dup.ranks(), dup.rank());
+    const Rows rows1 = share(n1, dup.ranks(), dup.rank());
     const bool same = layout == Layout::same;
     const std::size_t in_want =
         same ? saturated(rows0.count, n1, h) : saturated(rows1.count, n0, h);
-    check_call(comm, {Op::irfft_3d, n0, n1, h, backward, layout}, n2,
+    check_call(dup, {Op::irfft_3d, n0, n1, h, backward, layout}, n2,
                real_spans_problem(out, saturated(rows0.count, n1, n2), in, in_want));
 
     const std::size_t plane = n1 * h;
@@ -532,17 +532,17 @@ void irfft_3d(MPI_Comm user, std::size_t n0, std::size_t n1, std::size_t n2, std
         // The lines along the first dimension, then the planes, in a working
         // array sized for both distributions.
         C* work = grown(scratch().work, std::max(rows0.count * plane, rows1.count * n0 * h));
-        if (same && comm.ranks() == 1) {
+        if (same && dup.ranks() == 1) {
             std::copy_n(in.data(), in.size(), work);
             detail::transform_columns(work, 1, n0, plane, backward, ws);
         } else {
             if (same) {
-                transpose(comm, in.data(), work, n0, n1, h);
+                transpose(dup, in.data(), work, n0, n1, h);
             } else {
                 std::copy_n(in.data(), in.size(), work);
             }
             detail::transform_columns(work, rows1.count, n0, h, backward, ws);
-            transpose(comm, work, work, n1, n0, h);
+            transpose(dup, work, work, n1, n0, h);
         }
         planes = work;
     }
