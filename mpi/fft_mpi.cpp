@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fft/nd.hpp"
 #include "fft/real_fft.hpp"
 #include "mpi/lines_detail.hpp"
 
@@ -439,12 +440,12 @@ void fft_3d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::size_t n2, std::
     check_call(dup, {Op::fft_3d, n0, n1, n2, direction, layout}, n2,
                length_problem("the span", local.size(), want));
 
-    const std::size_t plane = n1 * n2;
-    detail::transform_planes(local.data(), rows0.count, n1, n2, direction, ws);
     if (dup.ranks() == 1 && layout == Layout::same) {
-        detail::transform_columns(local.data(), 1, n0, plane, direction, ws);
+        const std::array<std::size_t, 3> shape = {n0, n1, n2};
+        latfft::fft_nd(local, shape, direction, ws);  // the same passes, without the transposes
         return;
     }
+    detail::transform_planes(local.data(), rows0.count, n1, n2, direction, ws);
     if (n0 == 1 && layout == Layout::same) {
         return;
     }
@@ -496,12 +497,13 @@ void rfft_3d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::size_t n2,
     const std::size_t plane = n1 * h;
     const bool same = layout == Layout::same;
     // The planes go to `out` when it keeps their distribution.
-    C* planes = same ? out.data() : grown(scratch().work, rows0.count * plane);
-    detail::rfft_planes(in.data(), planes, rows0.count, n1, n2, ws);
     if (same && dup.ranks() == 1) {
-        detail::transform_columns(out.data(), 1, n0, plane, forward, ws);
+        const std::array<std::size_t, 3> shape = {n0, n1, n2};
+        latfft::rfft_nd(in, out, shape, ws);
         return;
     }
+    C* planes = same ? out.data() : grown(scratch().work, rows0.count * plane);
+    detail::rfft_planes(in.data(), planes, rows0.count, n1, n2, ws);
     if (same && n0 == 1) {
         return;
     }
@@ -526,24 +528,24 @@ void irfft_3d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::size_t n2, std
     check_call(dup, {Op::irfft_3d, n0, n1, h, backward, layout}, n2,
                real_spans_problem(out, saturated(rows0.count, n1, n2), in, in_want));
 
+    if (same && dup.ranks() == 1) {
+        const std::array<std::size_t, 3> shape = {n0, n1, n2};
+        latfft::irfft_nd(in, out, shape, ws);
+        return;
+    }
     const std::size_t plane = n1 * h;
     const C* planes = in.data();
     if (n0 > 1 || !same) {
         // The lines along the first dimension, then the planes, in a working
         // array sized for both distributions.
         C* work = grown(scratch().work, std::max(rows0.count * plane, rows1.count * n0 * h));
-        if (same && dup.ranks() == 1) {
-            std::copy_n(in.data(), in.size(), work);
-            detail::transform_columns(work, 1, n0, plane, backward, ws);
+        if (same) {
+            transpose(dup, in.data(), work, n0, n1, h);
         } else {
-            if (same) {
-                transpose(dup, in.data(), work, n0, n1, h);
-            } else {
-                std::copy_n(in.data(), in.size(), work);
-            }
-            detail::transform_columns(work, rows1.count, n0, h, backward, ws);
-            transpose(dup, work, work, n1, n0, h);
+            std::copy_n(in.data(), in.size(), work);
         }
+        detail::transform_columns(work, rows1.count, n0, h, backward, ws);
+        transpose(dup, work, work, n1, n0, h);
         planes = work;
     }
     detail::irfft_planes(planes, out.data(), rows0.count, n1, n2, ws);
