@@ -205,15 +205,15 @@ void check_call(const Comm& comm, const Call& call, std::size_t n2_real,
         problem = "n0 * n1 * n2 overflows";
     }
     if (problem.empty()) {
-        // The exchanges count units of n2 points in ints; the largest slab of
-        // either distribution is the one of rank 0.
+        // The exchanges count in ints, in units of n2 points (one point in
+        // 2D); the largest slab of either distribution is the one of rank 0.
         const std::size_t ranks = comm.ranks();
         const std::size_t rows0 = (call.n0 + ranks - 1) / ranks;
         const std::size_t rows1 = (call.n1 + ranks - 1) / ranks;
         if (rows0 > static_cast<std::size_t>(INT_MAX) / call.n1 ||
             rows1 > static_cast<std::size_t>(INT_MAX) / call.n0) {
             problem = "a slab of " + std::to_string(std::max(rows0 * call.n1, rows1 * call.n0)) +
-                      " lines is too large for one exchange (at most 2^31 - 1; use more ranks)";
+                      " units is too large for one exchange (at most 2^31 - 1; use more ranks)";
         }
     }
     if (!problem.empty()) {
@@ -237,9 +237,8 @@ std::string length_problem(const char* what, std::size_t have, std::size_t want)
            std::to_string(have) + " values, " + std::to_string(want) + " needed";
 }
 
-// The local size of an array of `lines` x `rest` units, where lines is
-// distributed, saturating instead of overflowing (a saturated size is
-// refused by the size check before it matters).
+// a * b * c, saturating instead of overflowing (a saturated size is refused
+// by the size check before it matters).
 std::size_t saturated(std::size_t a, std::size_t b, std::size_t c)
 {
     std::size_t p = 0;
@@ -248,11 +247,6 @@ std::size_t saturated(std::size_t a, std::size_t b, std::size_t c)
 
 // ---- transposes
 
-// The a x b x m array distributed along a (this rank holding rows
-// share(a).count x b x m at src) becomes the b x a x m array distributed along
-// b (share(b).count x a x m at dst): dst[j][i][k] = src[i][j][k]. src and dst
-// may be the same array, sized for both. One MPI_Alltoallv, in units of m
-// points; the rank's own block goes straight to the receive buffer.
 // The n x n x m array at x becomes its transpose in place ([i][j][k] and
 // [j][i][k] swap): one pass over the points. Single points (m = 1) go tile
 // by tile through two small buffers, so that neither tile is read at the
@@ -303,6 +297,11 @@ void transpose_square_in_place(C* x, std::size_t n, std::size_t m)
     }
 }
 
+// The a x b x m array distributed along a (this rank holding rows
+// share(a).count x b x m at src) becomes the b x a x m array distributed along
+// b (share(b).count x a x m at dst): dst[j][i][k] = src[i][j][k]. src and dst
+// may be the same array, sized for both. One MPI_Alltoallv, in units of m
+// points; the rank's own block goes straight to the receive buffer.
 void transpose(const Comm& comm, const C* src, C* dst, std::size_t a, std::size_t b, std::size_t m)
 {
     const std::size_t ranks = comm.ranks();

@@ -60,14 +60,17 @@
 // MPI's error string; the data is then unspecified, and ranks that did not
 // see the error may still be waiting in MPI.
 //
-// Memory and threads. Each call keeps its send and receive buffers (about
-// twice the local slab) per calling thread and reuses them, growing them when
-// a larger slab comes. The workspace is this rank's: its thread count
-// (set_threads) is used for the local line passes, with the same bits.
+// Memory and threads. A call keeps its send and receive buffers and a
+// working array (together about three times the local slab) per calling
+// thread and reuses them, growing them when a larger slab comes. The
+// workspace is this rank's and is used by one thread at a time: the line
+// passes run on its threads (set_threads), and the plane passes of the 3D
+// transforms on as many threads that this library keeps per calling thread,
+// each with a workspace of its own; the bits are the same at every count.
 // Exchanges are single MPI_Alltoallv calls, whose counts are ints: the
-// largest slab of either distribution must stay below 2^31 rows of the
-// exchanged unit (a point in 2D, a line of n2 points in 3D), which the
-// parameter check enforces.
+// largest slab of either distribution must stay below 2^31 units of the
+// exchange (a point in 2D, a line of n2 points, or n2/2 + 1 for the real
+// transforms, in 3D), which the parameter check enforces.
 #pragma once
 
 #include <mpi.h>
