@@ -17,11 +17,11 @@ int main(int argc, char** argv)
     MPI_Comm_size(MPI_COMM_WORLD, &ranks);
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
 
-    constexpr std::size_t n0 = 64, n1 = 48, n2 = 50;                          // any lengths
-    const auto [first, count] = latfft::mpi::local_rows(n0, MPI_COMM_WORLD);  // my planes
-    std::vector<std::complex<double>> local(count * n1 * n2);
+    constexpr std::size_t n0 = 64, n1 = 48, n2 = 50;                             // any lengths
+    const latfft::mpi::Rows mine = latfft::mpi::local_rows(n0, MPI_COMM_WORLD);  // my planes
+    std::vector<std::complex<double>> local(mine.count * n1 * n2);
     auto input = [&](std::size_t i) {  // point i of my slab
-        const std::size_t g = first * n1 * n2 + i;
+        const std::size_t g = mine.first * n1 * n2 + i;
         return std::complex<double>(static_cast<double>(g % 7) - 3.0, static_cast<double>(g % 5));
     };
     for (std::size_t i = 0; i < local.size(); ++i) {
