@@ -87,7 +87,7 @@ private:
 // The send and receive buffers of the exchanges and a working array, per
 // calling thread; they only grow.
 struct Scratch {
-    std::vector<C> send, receive, work;
+    std::vector<C> send, receive, work, lines;
 };
 
 C* grown(std::vector<C>& v, std::size_t points)
@@ -297,64 +297,70 @@ void transpose_square_in_place(C* x, std::size_t n, std::size_t m)
     }
 }
 
-// The a x b x m array distributed along a (this rank holding rows
-// share(a).count x b x m at src) becomes the b x a x m array distributed along
-// b (share(b).count x a x m at dst): dst[j][i][k] = src[i][j][k]. src and dst
-// may be the same array, sized for both. One MPI_Alltoallv, in units of m
-// points; the rank's own block goes straight to the receive buffer.
-void transpose(const Comm& comm, const C* src, C* dst, std::size_t a, std::size_t b, std::size_t m)
+// The blocks of an exchange that turns the a x b x m array distributed
+// along a into the b x a x m array distributed along b, in units of m points:
+// to rank q go my rows' columns that q owns (in the order row, column), and
+// from q come its rows' columns that I own. The rank's own block is not
+// exchanged (its counts are 0): it goes straight into the receive buffer.
+struct Blocks {
+    std::vector<int> send_counts, send_displs, receive_counts, receive_displs;
+
+    Blocks(const Comm& comm, std::size_t a, std::size_t b)
+        : send_counts(comm.ranks()), send_displs(comm.ranks()), receive_counts(comm.ranks()),
+          receive_displs(comm.ranks())
+    {
+        const Rows mine_a = share(a, comm.ranks(), comm.rank());
+        const Rows mine_b = share(b, comm.ranks(), comm.rank());
+        for (std::size_t q = 0; q < comm.ranks(); ++q) {
+            const Rows qa = share(a, comm.ranks(), q);
+            const Rows qb = share(b, comm.ranks(), q);
+            send_counts[q] = static_cast<int>(mine_a.count * qb.count);
+            send_displs[q] = static_cast<int>(mine_a.count * qb.first);
+            receive_counts[q] = static_cast<int>(qa.count * mine_b.count);
+            receive_displs[q] = static_cast<int>(qa.first * mine_b.count);
+        }
+        send_counts[comm.rank()] = 0;
+        receive_counts[comm.rank()] = 0;
+    }
+
+    // Where the block for rank q goes: the send buffer, or for this rank
+    // the receive buffer.
+    C* out(const Comm& comm, std::size_t q, C* send, C* receive, std::size_t m) const
+    {
+        return q == comm.rank() ? receive + static_cast<std::size_t>(receive_displs[q]) * m
+                                : send + static_cast<std::size_t>(send_displs[q]) * m;
+    }
+};
+
+// The exchange itself: one MPI_Alltoallv in units of m points.
+void exchange(const Comm& comm, const Blocks& blocks, const C* send, C* receive, std::size_t m)
 {
-    const std::size_t ranks = comm.ranks();
-    const std::size_t me = comm.rank();
-    if (ranks == 1 && a == b && src == dst) {
-        transpose_square_in_place(dst, a, m);
+    if (comm.ranks() == 1) {
         return;
     }
-    const Rows mine_a = share(a, ranks, me);
-    const Rows mine_b = share(b, ranks, me);
-    Scratch& s = scratch();
-    C* send = grown(s.send, mine_a.count * b * m);
-    C* receive = grown(s.receive, mine_b.count * a * m);
-
-    std::vector<int> send_counts(ranks), send_displs(ranks), receive_counts(ranks),
-        receive_displs(ranks);
-    for (std::size_t q = 0; q < ranks; ++q) {
-        const Rows qa = share(a, ranks, q);
-        const Rows qb = share(b, ranks, q);
-        // To q: my rows, its columns; from q: its rows, my columns.
-        send_counts[q] = static_cast<int>(mine_a.count * qb.count);
-        send_displs[q] = static_cast<int>(mine_a.count * qb.first);
-        receive_counts[q] = static_cast<int>(qa.count * mine_b.count);
-        receive_displs[q] = static_cast<int>(qa.first * mine_b.count);
-        C* out = q == me ? receive + static_cast<std::size_t>(receive_displs[q]) * m
-                         : send + static_cast<std::size_t>(send_displs[q]) * m;
-        const std::size_t run = qb.count * m;
-        for (std::size_t i = 0; i < mine_a.count; ++i) {
-            std::copy_n(src + (i * b + qb.first) * m, run, out + i * run);
-        }
+    MPI_Datatype unit = MPI_DATATYPE_NULL;
+    comm.check(MPI_Type_contiguous(static_cast<int>(2 * m), MPI_DOUBLE, &unit),
+               "MPI_Type_contiguous");
+    int code = MPI_Type_commit(&unit);
+    if (code == MPI_SUCCESS) {
+        code = MPI_Alltoallv(send, blocks.send_counts.data(), blocks.send_displs.data(), unit,
+                             receive, blocks.receive_counts.data(), blocks.receive_displs.data(),
+                             unit, comm.get());
     }
-    send_counts[me] = 0;
-    receive_counts[me] = 0;
+    MPI_Type_free(&unit);
+    comm.check(code, "MPI_Alltoallv");
+}
 
-    if (ranks > 1) {
-        MPI_Datatype unit = MPI_DATATYPE_NULL;
-        comm.check(MPI_Type_contiguous(static_cast<int>(2 * m), MPI_DOUBLE, &unit),
-                   "MPI_Type_contiguous");
-        int code = MPI_Type_commit(&unit);
-        if (code == MPI_SUCCESS) {
-            code = MPI_Alltoallv(send, send_counts.data(), send_displs.data(), unit, receive,
-                                 receive_counts.data(), receive_displs.data(), unit, comm.get());
-        }
-        MPI_Type_free(&unit);
-        comm.check(code, "MPI_Alltoallv");
-    }
-
-    // From rank p: its rows i (p's first + i) for each of my columns j, in
-    // the order i, j.
+// The received blocks (from rank p: its rows i, for each of my columns j, in
+// the order i, j) into the b x a x m layout at dst.
+void unpack(const Comm& comm, const Blocks& blocks, const C* receive, C* dst, std::size_t a,
+            std::size_t b, std::size_t m)
+{
+    const Rows mine_b = share(b, comm.ranks(), comm.rank());
     constexpr std::size_t tile = 8;
-    for (std::size_t p = 0; p < ranks; ++p) {
-        const Rows pa = share(a, ranks, p);
-        const C* in = receive + static_cast<std::size_t>(receive_displs[p]) * m;
+    for (std::size_t p = 0; p < comm.ranks(); ++p) {
+        const Rows pa = share(a, comm.ranks(), p);
+        const C* in = receive + static_cast<std::size_t>(blocks.receive_displs[p]) * m;
         for (std::size_t i0 = 0; i0 < pa.count; i0 += tile) {
             const std::size_t i1 = std::min(pa.count, i0 + tile);
             for (std::size_t j = 0; j < mine_b.count; ++j) {
@@ -362,6 +368,86 @@ void transpose(const Comm& comm, const C* src, C* dst, std::size_t a, std::size_
                     std::copy_n(in + (i * mine_b.count + j) * m, m,
                                 dst + (j * a + pa.first + i) * m);
                 }
+            }
+        }
+    }
+}
+
+// Packs the a x b x m slab at src for the exchange of `blocks`, exchanges,
+// and returns the receive buffer.
+C* pack_and_exchange(const Comm& comm, const Blocks& blocks, const C* src, std::size_t a,
+                     std::size_t b, std::size_t m)
+{
+    const std::size_t ranks = comm.ranks();
+    const Rows mine_a = share(a, ranks, comm.rank());
+    const Rows mine_b = share(b, ranks, comm.rank());
+    Scratch& s = scratch();
+    C* send = grown(s.send, mine_a.count * b * m);
+    C* receive = grown(s.receive, mine_b.count * a * m);
+    for (std::size_t q = 0; q < ranks; ++q) {
+        const Rows qb = share(b, ranks, q);
+        C* out = blocks.out(comm, q, send, receive, m);
+        const std::size_t run = qb.count * m;
+        for (std::size_t i = 0; i < mine_a.count; ++i) {
+            std::copy_n(src + (i * b + qb.first) * m, run, out + i * run);
+        }
+    }
+    exchange(comm, blocks, send, receive, m);
+    return receive;
+}
+
+// The a x b x m array distributed along a (this rank holding rows
+// share(a).count x b x m at src) becomes the b x a x m array distributed along
+// b (share(b).count x a x m at dst): dst[j][i][k] = src[i][j][k]. src and dst
+// may be the same array, sized for both.
+void transpose(const Comm& comm, const C* src, C* dst, std::size_t a, std::size_t b, std::size_t m)
+{
+    if (comm.ranks() == 1 && a == b && src == dst) {
+        transpose_square_in_place(dst, a, m);
+        return;
+    }
+    const Blocks blocks(comm, a, b);
+    const C* receive = pack_and_exchange(comm, blocks, src, a, b, m);
+    unpack(comm, blocks, receive, dst, a, b, m);
+}
+
+// The 2D column pass between the two exchanges of Layout::same, without a
+// pass of its own over memory: my columns of the n0 x n1 array arrive
+// (`to_columns` blocks at `receive`), a few at a time are gathered into
+// contiguous lines, transformed there, and written straight into the blocks
+// of the exchange `to_rows` (the send buffer, and this rank's own block in
+// `back_receive`).
+void fused_columns(const Comm& comm, const Blocks& to_columns, const C* receive, std::size_t n0,
+                   std::size_t n1, int direction, detail::LineKind kind, FftWorkspace& ws,
+                   const Blocks& to_rows, C* send, C* back_receive)
+{
+    const std::size_t ranks = comm.ranks();
+    const Rows mine1 = share(n1, ranks, comm.rank());
+    // Enough lines at a time for the line batches to fill their vectors, few
+    // enough to stay in L2.
+    const std::size_t group =
+        std::max<std::size_t>(8, std::min<std::size_t>(64, (std::size_t{1} << 15) / n0));
+    C* lines = grown(scratch().lines, group * n0);
+    for (std::size_t j0 = 0; j0 < mine1.count; j0 += group) {
+        const std::size_t width = std::min(group, mine1.count - j0);
+        for (std::size_t p = 0; p < ranks; ++p) {
+            const Rows p0 = share(n0, ranks, p);
+            const C* in = receive + to_columns.receive_displs[p];
+            for (std::size_t i = 0; i < p0.count; ++i) {
+                const C* row = in + i * mine1.count + j0;
+                for (std::size_t c = 0; c < width; ++c) {
+                    lines[c * n0 + p0.first + i] = row[c];
+                }
+            }
+        }
+        detail::transform_rows(lines, width, n0, direction, kind, ws);
+        // The exchange back turns my n1-rows (columns) into n0-rows: rank p
+        // gets, of each of my columns, its rows' points.
+        for (std::size_t p = 0; p < ranks; ++p) {
+            const Rows p0 = share(n0, ranks, p);
+            C* out = to_rows.out(comm, p, send, back_receive, 1);
+            for (std::size_t c = 0; c < width; ++c) {
+                std::copy_n(lines + c * n0 + p0.first, p0.count, out + (j0 + c) * p0.count);
             }
         }
     }
@@ -413,17 +499,24 @@ void fft_2d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::span<C> local, i
     const detail::LineKind kind = power_of_two(n0) && power_of_two(n1) ? detail::LineKind::engine_2d
                                                                        : detail::LineKind::one_d;
     detail::transform_rows(local.data(), rows0.count, n1, direction, kind, ws);
-    // The columns as rows of the transposed array: in `local` when it is the
-    // output, else in a working array (the two shares may differ in size).
-    const bool same = layout == Layout::same;
-    C* columns = same ? grown(scratch().work, rows1.count * n0) : local.data();
-    transpose(dup, local.data(), columns, n0, n1, 1);
-    if (n0 > 1) {
-        detail::transform_rows(columns, rows1.count, n0, direction, kind, ws);
+    if (layout == Layout::transposed) {
+        // The columns as rows of the transposed array, in `local` (on one
+        // rank with n0 = n1, transposed in place).
+        transpose(dup, local.data(), local.data(), n0, n1, 1);
+        detail::transform_rows(local.data(), rows1.count, n0, direction, kind, ws);
+        return;
     }
-    if (same) {
-        transpose(dup, columns, local.data(), n1, n0, 1);
-    }
+    const Blocks to_columns(dup, n0, n1);
+    const C* receive = pack_and_exchange(dup, to_columns, local.data(), n0, n1, 1);
+    // The columns go straight into the exchange back; its receive buffer is
+    // the working array (the forward one is still being read).
+    const Blocks to_rows(dup, n1, n0);
+    C* send = grown(scratch().send, rows1.count * n0);
+    C* back_receive = grown(scratch().work, rows0.count * n1);
+    fused_columns(dup, to_columns, receive, n0, n1, direction, kind, ws, to_rows, send,
+                  back_receive);
+    exchange(dup, to_rows, send, back_receive, 1);
+    unpack(dup, to_rows, back_receive, local.data(), n1, n0, 1);
 }
 
 void fft_3d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::size_t n2, std::span<C> local,
