@@ -192,6 +192,54 @@ def run_threads(binary, extra):
     return table
 
 
+def run_axes(binary, extra):
+    """{(group, engine, case, t): ns} from axes_bench: the one-core rows pinned
+    to core 0, then one pinned run per thread count for the threads rows."""
+    table = {}
+    runs = [("axes", "^axes/", 1)] + [("threads", f"^threads/.*/t{t}/", t) for t in THREAD_COUNTS
+                                      if t > 1 and t <= (os.cpu_count() or 1)]
+    for label, pattern, t in runs:
+        data = run(binary, [f"--benchmark_filter={pattern}"] + extra,
+                   prefix=("taskset", "-c", f"0-{t - 1}"), name=f"axes_bench_{label}_t{t}")
+        for b in data["benchmarks"]:
+            if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+                continue
+            parts = b["run_name"].split("/")
+            ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+            table[(parts[0], parts[1], parts[2], t)] = ns
+    return table
+
+
+def axes_markdown(table, bandwidth):
+    lines = ["## Axes, batches and N dimensions", "",
+             "`fft_axis` and `fft_nd` (fft/nd.hpp) beside FFTW_MEASURE with the same layout:",
+             "`fftw_plan_many_dft` for a batch of lines along one axis, `fftw_plan_dft` for every",
+             "axis; in place, forward, from `bench/axes_bench.cpp`. Wall-clock medians in ms,",
+             "one core pinned with `taskset`. `batch_RxC_axisA` transforms the lines along axis A",
+             "of an R x C array.", "",
+             "| case | latfft | FFTW_MEASURE | ours/FFTW |", "|---|---|---|---|"]
+    for case in sorted({k[2] for k in table if k[0] == "axes"}, key=lambda c: (c[:2], c)):
+        ours = table.get(("axes", "latfft", case, 1))
+        fftw = table.get(("axes", "fftw_measure", case, 1))
+        if ours and fftw:
+            lines.append(f"| {case} | {ours / 1e6:.2f} | {fftw / 1e6:.2f} | {ours / fftw:.2f} |")
+    lines += ["", "On t threads (each count pinned to t cores): our single thread over our t",
+              "threads, and ours over FFTW_MEASURE with `fftw_plan_with_nthreads(t)`.", "",
+              "| case | t | latfft | speed-up | ours/FFTW |", "|---|---|---|---|---|"]
+    for case in sorted({k[2] for k in table if k[0] == "threads"}):
+        for t in sorted({k[3] for k in table if k[0] == "threads"}):
+            ours = table.get(("threads", "latfft", case, t))
+            one = table.get(("threads", "latfft_1", case, t))
+            fftw = table.get(("threads", "fftw_measure", case, t))
+            if ours and one and fftw:
+                lines.append(f"| {case} | {t} | {ours / 1e6:.2f} | {one / ours:.2f} | "
+                             f"{ours / fftw:.2f} |")
+    if bandwidth:
+        lines += ["", "Memory bandwidth shared by the threads (from the threads run above): " +
+                  bandwidth + "."]
+    return lines + [""]
+
+
 def threads_markdown(table):
     counts = sorted({k[3] for k in table})
     shapes = sorted({k[2] for k in table if k[0] == "threads"}, key=shape_key)
@@ -433,6 +481,14 @@ def main():
         threads_table = run_threads(threads_binary, sys.argv[2:])
         extra += threads_markdown(threads_table)
         write_threads_plot(threads_table)
+    axes_binary = os.path.join(os.path.dirname(binary), "axes_bench")
+    if os.path.exists(axes_binary):
+        bandwidth = ""
+        if os.path.exists(threads_binary):
+            bandwidth = ", ".join(f"{t} threads {v[1]:.1f} GB/s" for (g, _, _, t), v in
+                                  sorted(threads_table.items(), key=lambda kv: kv[0][3])
+                                  if g == "bandwidth" and v[1])
+        extra += axes_markdown(run_axes(axes_binary, sys.argv[2:]), bandwidth)
     extra += python_markdown()
     write_markdown(table, engines, data["context"], failed, real_table, extra)
     write_plot(table, engines, real_table)

@@ -35,7 +35,7 @@ void force_path(FftPath path);
 
 // The entry points of one path, on the threads of `runner` where it has
 // more than one (the reference path always runs on the calling thread).
-// With column_scratch (column_scratch_doubles(n1, threads) doubles, threads
+// With column_scratch (column_scratch_doubles(n1, n2, threads) doubles, threads
 // those of `runner` or 1), the wide paths' 2D column pass copies blocks of
 // neighbouring columns into it and transforms them there (the same bits).
 void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work,
@@ -45,14 +45,19 @@ void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* cons
                        double* column_scratch = nullptr);
 
 // Matrices of more rows than this take the column pass in strips, without
-// scratch.
+// scratch; rows of up to buffered_rows_max_points points go through the
+// scratch too.
 inline constexpr int buffered_columns_max_rows = 1 << 12;
+inline constexpr int buffered_rows_max_points = 1 << 12;
 
-// The scratch of the buffered column pass: 8 lanes of n1 points per thread,
-// and room to align it to 64 bytes; 0 where the pass takes none.
-constexpr long long column_scratch_doubles(int n1, int threads)
+// The scratch of the buffered passes of n1 rows of n2 doubles: 8 lanes of
+// buffered_columns_max_rows points per thread (several blocks of columns, or
+// a short row), and room to align it to 64 bytes; 0 where the passes take
+// none.
+constexpr long long column_scratch_doubles(int n1, int n2, int threads)
 {
-    return n1 > buffered_columns_max_rows ? 0 : 16LL * n1 * threads + 8;
+    static_cast<void>(n2);
+    return n1 > buffered_columns_max_rows ? 0 : 16LL * buffered_columns_max_rows * threads + 8;
 }
 
 // Forces a path for the lifetime of the object, then restores the previous one.

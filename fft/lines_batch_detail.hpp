@@ -40,10 +40,15 @@ inline constexpr std::size_t line_buffer_alignment = 64;
 // The lines a path transforms at once (its lanes).
 int line_lanes(FftPath path);
 
+// A batch's scratch holds 8 lanes of this many points, or of one line if
+// longer: several groups of short neighbouring lines at once.
+inline constexpr int line_buffer_points = 1 << 12;
+
 // The scratch a batch of `points`-point lines needs, on any path.
 inline std::size_t line_buffer_doubles(int points)
 {
-    return 2 * 8 * static_cast<std::size_t>(points);
+    return 2 * 8 *
+           static_cast<std::size_t>(points > line_buffer_points ? points : line_buffer_points);
 }
 
 // rev[j] = j with its log2(points) bits reversed, for j < points.

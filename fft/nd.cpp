@@ -349,7 +349,10 @@ void line_pass(C* x, std::size_t outer, std::size_t n, std::size_t stride, int d
     const std::size_t threads = runner != nullptr ? static_cast<std::size_t>(runner->threads()) : 1;
     p.kernel = p.pow2 && (stride > 1 ? n * lanes <= lane_points_max : n <= contiguous_kernel_max);
     if (p.kernel) {
-        p.block = stride > 1 ? 8 * lanes : 4 * lanes;
+        // Strided lines: as many neighbouring groups of lanes as a batch's
+        // buffer holds (at least two).
+        const std::size_t groups = static_cast<std::size_t>(fft_detail::line_buffer_points) / n;
+        p.block = stride > 1 ? lanes * std::clamp<std::size_t>(groups, 2, 64) : 4 * lanes;
     } else if (stride > 1) {
         p.block = std::clamp<std::size_t>(lane_points_max / n, 1, copied_lines_max);
     } else {
@@ -434,7 +437,8 @@ void plane_pass(C* x, std::size_t planes, std::size_t rows, std::size_t cols, in
     NdAccess::reserve(ws, std::max(rows, cols));
     const std::size_t parts = std::min(planes, threads);
     const auto ints_per = static_cast<std::size_t>(fft_2d_int_work_length(n1, n2));
-    const auto scratch_per = static_cast<std::size_t>(fft_detail::column_scratch_doubles(n1, 1));
+    const auto scratch_per =
+        static_cast<std::size_t>(fft_detail::column_scratch_doubles(n1, n2, 1));
     int* ints = NdAccess::ints(ws, parts * ints_per);
     double** tables = NdAccess::rows(ws, parts * rows);
     double* scratch = NdAccess::buffers(ws, parts * scratch_per);

@@ -167,9 +167,9 @@ void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_wor
                                   twiddle_table, pool, column_scratch);
 }
 
-std::size_t column_scratch_doubles(int n1, int threads)
+std::size_t column_scratch_doubles(int n1, int n2, int threads)
 {
-    return static_cast<std::size_t>(fft_detail::column_scratch_doubles(n1, threads));
+    return static_cast<std::size_t>(fft_detail::column_scratch_doubles(n1, n2, threads));
 }
 
 }  // namespace detail

@@ -114,9 +114,9 @@ void engine_fft(int n, int direction, double* a, int* int_work, double* twiddle_
                 ThreadPool* pool);
 void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
                    double* twiddle_table, ThreadPool* pool, double* column_scratch);
-// The scratch engine_fft_2d's column pass takes for n1 rows on `threads`
-// threads (0: none).
-std::size_t column_scratch_doubles(int n1, int threads);
+// The scratch engine_fft_2d's buffered passes take for n1 rows of n2 doubles
+// on `threads` threads (0: none).
+std::size_t column_scratch_doubles(int n1, int n2, int threads);
 }  // namespace detail
 
 class FftWorkspace {
@@ -184,7 +184,7 @@ private:
     }
     void engine_fft_2d(int n1, int n2, int direction, double* const* rows)
     {
-        const std::size_t scratch = detail::column_scratch_doubles(n1, threads_);
+        const std::size_t scratch = detail::column_scratch_doubles(n1, n2, threads_);
         if (scratch > column_scratch_.size()) {
             column_scratch_.resize(scratch);
         }

@@ -166,11 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         Call c{};
         c.kind = static_cast<Kind>(head % 4);
         const std::size_t rank = 1 + in.byte() % max_rank;
-        // At most 2^13 points: every dimension from 1 to 64, cut down to fit.
+        // At most 2^14 points (the size where the threads start): every
+        // dimension from 1 to 64, cut down to fit.
         std::size_t points = 1;
         for (std::size_t r = 0; r < rank; ++r) {
             std::size_t d = 1 + in.byte() % 64;
-            while (d > 1 && points * d > (std::size_t{1} << 13)) {
+            while (d > 1 && points * d > (std::size_t{1} << 14)) {
                 d /= 2;
             }
             c.shape.push_back(d);

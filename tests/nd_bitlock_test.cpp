@@ -13,15 +13,7 @@ namespace {
 
 using fft_detail::FftPath;
 
-class NdBitLock : public ::testing::TestWithParam<FftPath> {
-protected:
-    void SetUp() override
-    {
-        if (!fft_detail::path_available(GetParam())) {
-            GTEST_SKIP() << fft_detail::path_name(GetParam()) << " is not available";
-        }
-    }
-};
+using NdBitLock = EachPath;
 
 TEST_P(NdBitLock, LargeAxisBatchesAreFftOfEachLine)
 {
@@ -104,11 +96,6 @@ TEST_P(NdBitLock, BufferedColumnPassIsTheStripsBits)
             }
         }
     }
-}
-
-std::string path_name(const ::testing::TestParamInfo<FftPath>& param)
-{
-    return fft_detail::path_name(param.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NdBitLock, ::testing::ValuesIn(fft_detail::all_paths), path_name);

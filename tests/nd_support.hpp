@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "fft/fft_path_detail.hpp"
 #include "fft/nd.hpp"
 #include "fft/real_fft.hpp"
 #include "support.hpp"
@@ -54,19 +57,47 @@ inline std::string text(const Shape& s)
     return t + ")";
 }
 
+// The lines along `axis`: line (o, i), for o < outer and i < stride,
+// starts at element o * n * stride + i and has its points `stride` apart.
+struct Lines {
+    std::size_t outer, n, stride;
+};
+
+inline Lines lines_along(const Shape& shape, std::size_t axis)
+{
+    Lines l{1, shape[axis], 1};
+    for (std::size_t k = 0; k < axis; ++k) {
+        l.outer *= shape[k];
+    }
+    for (std::size_t k = axis + 1; k < shape.size(); ++k) {
+        l.stride *= shape[k];
+    }
+    return l;
+}
+
+// One test instance per engine path, the reference included, skipped where
+// the CPU lacks the path.
+class EachPath : public ::testing::TestWithParam<fft_detail::FftPath> {
+protected:
+    void SetUp() override
+    {
+        if (!fft_detail::path_available(GetParam())) {
+            GTEST_SKIP() << fft_detail::path_name(GetParam()) << " is not available";
+        }
+    }
+};
+
+inline std::string path_name(const ::testing::TestParamInfo<fft_detail::FftPath>& param)
+{
+    return fft_detail::path_name(param.param);
+}
+
 // fft_axis done by hand: every line along `axis` copied out, transformed by
 // fft on its own workspace and copied back.
 inline std::vector<C> lines_by_hand(std::vector<C> x, const Shape& shape, std::size_t axis,
                                     int direction)
 {
-    std::size_t outer = 1, stride = 1;
-    for (std::size_t k = 0; k < axis; ++k) {
-        outer *= shape[k];
-    }
-    for (std::size_t k = axis + 1; k < shape.size(); ++k) {
-        stride *= shape[k];
-    }
-    const std::size_t n = shape[axis];
+    const auto [outer, n, stride] = lines_along(shape, axis);
     FftWorkspace ws;
     std::vector<C> line(n);
     for (std::size_t o = 0; o < outer; ++o) {

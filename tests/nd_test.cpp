@@ -28,21 +28,36 @@ using fft_detail::FftPath;
 // Shapes with lengths 1, primes, powers of two and lines shorter than a
 // vector, on every axis.
 const Shape axis_shapes[] = {
-    {1},          {7},          {64},         {1, 5},      {5, 1},
-    {2, 3},       {16, 8},      {3, 64},      {64, 3},     {8, 1, 16},
-    {4, 6, 2},    {2, 2, 2, 2}, {13, 4, 9},   {32, 17, 2}, {1, 1, 1, 1, 1, 1, 1, 3},
-    {128, 2, 33}, {3, 256, 5},  {2, 1024, 3}, {1000, 6},   {5, 2, 2, 3, 2, 1, 2, 2},
+    {1},
+    {7},
+    {64},
+    {1, 5},
+    {5, 1},
+    {2, 3},
+    {16, 8},
+    {3, 64},
+    {64, 3},
+    {8, 1, 16},
+    {4, 6, 2},
+    {2, 2, 2, 2},
+    {13, 4, 9},
+    {32, 17, 2},
+    {1, 1, 1, 1, 1, 1, 1, 3},
+    {128, 2, 33},
+    {3, 256, 5},
+    {2, 1024, 3},
+    {1000, 6},
+    {5, 2, 2, 3, 2, 1, 2, 2},
+    // Past the size where the threads start: vector batches of strided and
+    // contiguous lines, copied blocks and chirp-z lines on several threads.
+    {64, 512},
+    {9, 40, 50},
+    {2, 8192, 2},
+    {3, 17, 1024},
+    {4096, 9},
 };
 
-class NdPath : public ::testing::TestWithParam<FftPath> {
-protected:
-    void SetUp() override
-    {
-        if (!fft_detail::path_available(GetParam())) {
-            GTEST_SKIP() << fft_detail::path_name(GetParam()) << " is not available";
-        }
-    }
-};
+using NdPath = EachPath;
 
 TEST_P(NdPath, EveryLineOfFftAxisIsFftOfThatLine)
 {
@@ -67,11 +82,6 @@ TEST_P(NdPath, EveryLineOfFftAxisIsFftOfThatLine)
             }
         }
     }
-}
-
-std::string path_name(const ::testing::TestParamInfo<FftPath>& param)
-{
-    return fft_detail::path_name(param.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NdPath, ::testing::ValuesIn(fft_detail::all_paths), path_name);
@@ -161,14 +171,7 @@ std::vector<L> separable_dft(std::vector<L> x, const Shape& shape, int direction
 {
     const long double two_pi = 2.0L * std::numbers::pi_v<long double>;
     for (std::size_t axis = 0; axis < shape.size(); ++axis) {
-        std::size_t outer = 1, stride = 1;
-        for (std::size_t k = 0; k < axis; ++k) {
-            outer *= shape[k];
-        }
-        for (std::size_t k = axis + 1; k < shape.size(); ++k) {
-            stride *= shape[k];
-        }
-        const std::size_t n = shape[axis];
+        const auto [outer, n, stride] = lines_along(shape, axis);
         std::vector<L> line(n);
         for (std::size_t o = 0; o < outer; ++o) {
             for (std::size_t i = 0; i < stride; ++i) {
@@ -263,9 +266,12 @@ TEST(Lines, TwoDimensionalPolicyIsWhatFft2dDoesToEachLine)
 TEST(Fft2dColumns, ThroughTheWorkspacesBuffersAreTheRawCallsBits)
 {
     // The workspace hands the engine scratch for its column pass; the raw
-    // call has none and takes the columns in strips.
-    const std::pair<int, int> shapes[] = {{8, 16},    {16, 4},   {4, 2},     {256, 512},
-                                          {2048, 64}, {4096, 8}, {8192, 16}, {2, 2048}};
+    // call has none and takes the columns in strips and the rows in place.
+    // Short rows go through the buffers too (up to 256 points, in whole
+    // groups of lanes).
+    const std::pair<int, int> shapes[] = {{8, 16},    {16, 4},    {4, 2},     {256, 512},
+                                          {2048, 64}, {4096, 8},  {8192, 16}, {2, 2048},
+                                          {64, 256},  {512, 128}, {4, 64},    {32, 8}};
     for (const FftPath path : fft_detail::all_paths) {
         if (!fft_detail::path_available(path)) {
             continue;

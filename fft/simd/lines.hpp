@@ -54,6 +54,14 @@ struct V1 {
         p[0] = re.v;
         p[1] = im.v;
     }
+    static void load_rows(const double* const* rows, int at, V1& re, V1& im)
+    {
+        load_spread(rows[0] + at, 0, re, im);
+    }
+    static void store_rows(double* const* rows, int at, V1 re, V1 im)
+    {
+        store_spread(rows[0] + at, 0, re, im);
+    }
 };
 
 template <class V>
@@ -64,14 +72,25 @@ LATFFT_INLINE inline Twiddles<V> lane_twiddles(const Twiddles<double>& w)
 }
 
 // The radix-4 stages of span 1, 4, ... below `end` (in points) over the
-// buffer of `points` points.
+// buffer of `points` points. `held`, when given, holds the broadcast factors
+// of the general groups (held[g] for 2 <= g < points / 4), the same values
+// with_group computes for each.
 template <class V, bool Negative>
-void lane_radix4_stages(Point<V>* b, int points, int end, const double* table)
+void lane_radix4_stages(Point<V>* b, int points, int end, const double* table,
+                        const Twiddles<V>* held = nullptr)
 {
     for (int l = 1; l < end; l *= 4) {
         const int groups = points / (4 * l);
         for (int g = 0; g < groups; ++g) {
             Point<V>* q = b + 4 * l * g;
+            if (held != nullptr && g >= 2) {
+                const V cv = V::broadcast(table[2]);
+                for (int j = 0; j < l; ++j) {
+                    butterfly<Negative, Group::general>(q[j], q[j + l], q[j + 2 * l], q[j + 3 * l],
+                                                        held[g], cv);
+                }
+                continue;
+            }
             with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
                 const Twiddles<V> wv = lane_twiddles<V>(w);
                 const V cv = V::broadcast(c);
@@ -87,13 +106,14 @@ void lane_radix4_stages(Point<V>* b, int points, int end, const double* table)
 // fft's stages on the buffer (points >= 4): the positive stages, the last
 // one storing conjugates when `conjugate`.
 template <class V>
-void lane_stages_one_d(Point<V>* b, int points, bool conjugate, const double* table)
+void lane_stages_one_d(Point<V>* b, int points, bool conjugate, const double* table,
+                       const Twiddles<V>* held = nullptr)
 {
     int l = 1;
     while (4 * l < points) {
         l *= 4;
     }
-    lane_radix4_stages<V, false>(b, points, l, table);
+    lane_radix4_stages<V, false>(b, points, l, table, held);
     if (4 * l == points) {
         for (int j = 0; j < l; ++j) {
             if (conjugate) {
@@ -116,18 +136,31 @@ void lane_stages_one_d(Point<V>* b, int points, bool conjugate, const double* ta
 
 // fft_2d's stages of one row or column on the buffer.
 template <class V, bool Negative>
-void lane_stages_two_d(Point<V>* b, int points, const double* table)
+void lane_stages_two_d(Point<V>* b, int points, const double* table,
+                       const Twiddles<V>* held = nullptr)
 {
     int l = 1;
     while (2 * l < points) {
         l *= 4;
     }
-    lane_radix4_stages<V, Negative>(b, points, l, table);
+    lane_radix4_stages<V, Negative>(b, points, l, table, held);
     if (l < points) {
         for (int j = 0; j < l; ++j) {
             radix2_butterfly(b[j], b[j + l]);
         }
     }
+}
+
+// rev(j + 1) from r = rev(j), over the bits of `points` (a power of two):
+// add 1 from the top bit down.
+LATFFT_INLINE inline int next_reversed(int r, int points)
+{
+    int bit = points >> 1;
+    while ((r & bit) != 0) {
+        r ^= bit;
+        bit >>= 1;
+    }
+    return r | bit;
 }
 
 // Lane k of a vector, in memory.
@@ -211,27 +244,93 @@ void write_lines(const LineBatch& t, int k0, int count, const Point<V>* b)
     }
 }
 
-// The whole batch, W lines at a time (see lines_batch_detail.hpp).
+// The stages of one lane buffer.
+template <class V>
+void lane_stages(const LineBatch& t, bool conjugate, Point<V>* b, const Twiddles<V>* held)
+{
+    if (t.points == 2) {
+        radix2_butterfly(b[0], b[1]);
+    } else if (t.points > 2) {
+        if (t.signs == LineSigns::one_d) {
+            lane_stages_one_d<V>(b, t.points, conjugate, t.table, held);
+        } else if (t.direction < 0) {
+            lane_stages_two_d<V, true>(b, t.points, t.table, held);
+        } else {
+            lane_stages_two_d<V, false>(b, t.points, t.table, held);
+        }
+    }
+}
+
+// Lines of up to this many points have their groups' factors broadcast once
+// per batch instead of once per W lines (the short lines' stages are few,
+// and forming the factors cost as much as their butterflies).
+constexpr int held_factor_points = 64;
+
+// `groups` groups of W neighbouring lines from line k0 (line_stride 2) at
+// once, each into its own lane buffer: each row of the array is visited once
+// for all of them, a longer run per visit, which memory serves better than
+// runs of 2W doubles far apart. The next run of as many is fetched meanwhile.
+template <class V>
+void wide_batches(const LineBatch& t, int k0, int groups, bool conjugate, Point<V>* b,
+                  const Twiddles<V>* held)
+{
+    double* a = t.a + 2 * static_cast<std::ptrdiff_t>(k0);
+    const int span = 2 * V::W * groups;
+    const bool next = k0 + 2 * V::W * groups <= t.lines;
+    for (int j = 0; j < t.points; ++j) {
+        double* row = a + j * t.point_stride;
+        for (int g = 0; g < groups; ++g) {
+            if (next) {
+                __builtin_prefetch(row + span + 2 * V::W * g);
+                __builtin_prefetch(row + span + 2 * V::W * g + 2 * V::W - 1);
+            }
+            Point<V>& p = b[g * t.points + t.rev[j]];
+            V::load_packed(row + 2 * V::W * g, p.r, p.i);
+            if (conjugate) {
+                p.i = -p.i;
+            }
+        }
+    }
+    for (int g = 0; g < groups; ++g) {
+        lane_stages<V>(t, conjugate, b + g * t.points, held);
+    }
+    for (int j = 0; j < t.points; ++j) {
+        double* row = a + j * t.point_stride;
+        for (int g = 0; g < groups; ++g) {
+            const Point<V>& p = b[g * t.points + j];
+            V::store_packed(row + 2 * V::W * g, p.r, p.i);
+        }
+    }
+}
+
+// The whole batch (see lines_batch_detail.hpp): neighbouring lines as many
+// groups of W at a time as the buffer holds, other lines W at a time.
 template <class V>
 void transform_line_batch(const LineBatch& t)
 {
     auto* b = static_cast<Point<V>*>(t.buffer);
-    const bool one_d = t.signs == LineSigns::one_d;
-    const bool conjugate = one_d && t.direction < 0 && t.points > 2;
-    for (int k0 = 0; k0 < t.lines; k0 += V::W) {
+    const bool conjugate = t.signs == LineSigns::one_d && t.direction < 0 && t.points > 2;
+    Twiddles<V> factors[held_factor_points / 4];
+    const Twiddles<V>* held = nullptr;
+    if (t.points <= held_factor_points) {
+        for (int g = 2; g < t.points / 4; ++g) {
+            factors[g] = lane_twiddles<V>(group_twiddles(g, t.table));
+        }
+        held = factors;
+    }
+    int k0 = 0;
+    if (t.line_stride == 2 && V::W > 1) {
+        const int wide = line_buffer_points / t.points > 0 ? line_buffer_points / t.points : 1;
+        for (; k0 + V::W <= t.lines; k0 += V::W * wide) {
+            const int whole = (t.lines - k0) / V::W;
+            wide_batches<V>(t, k0, whole < wide ? whole : wide, conjugate, b, held);
+        }
+        k0 = t.lines / V::W * V::W;
+    }
+    for (; k0 < t.lines; k0 += V::W) {
         const int count = t.lines - k0 < V::W ? t.lines - k0 : V::W;
         read_lines<V>(t, k0, count, conjugate, b);
-        if (t.points == 2) {
-            radix2_butterfly(b[0], b[1]);
-        } else if (t.points > 2) {
-            if (one_d) {
-                lane_stages_one_d<V>(b, t.points, conjugate, t.table);
-            } else if (t.direction < 0) {
-                lane_stages_two_d<V, true>(b, t.points, t.table);
-            } else {
-                lane_stages_two_d<V, false>(b, t.points, t.table);
-            }
-        }
+        lane_stages<V>(t, conjugate, b, held);
         write_lines<V>(t, k0, count, b);
     }
 }

@@ -180,56 +180,110 @@ void column_passes(double* const* a, int n1, int n2, const double* table, TaskRu
     });
 }
 
-// The column pass through a buffer: blocks of W neighbouring columns (W
-// points of every row) are copied into a thread's scratch, whose lanes are
-// the columns, taken through every column stage there (simd/lines.hpp) and
-// written back. A block of n1 rows of W points fits a core's L2 where a strip
-// of all the rows, at least min_strip_doubles wide, does not, and each row is
-// touched once per block. Every column gets the same operations as in the
-// strips, so the bits are theirs. Each thread takes one run of blocks, with
-// its own part of the scratch (column_scratch_doubles).
+// The passes through a buffer. Each thread takes one run of blocks, with its
+// own part of the scratch (column_scratch_doubles), aligned to 64 bytes.
+template <class V>
+Point<V>* scratch_part(double* scratch, int points, int part)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(scratch);
+    double* aligned = scratch + (8 - address / sizeof(double) % 8) % 8;
+    return reinterpret_cast<Point<V>*>(aligned + 16LL * points * part);
+}
+
+// The column pass: blocks of W neighbouring columns (W points of every row)
+// are copied into a thread's scratch, whose lanes are the columns, taken
+// through every column stage there (simd/lines.hpp) and written back. A
+// block of n1 rows of W points fits a core's L2 where a strip of all the
+// rows, at least min_strip_doubles wide, does not, and each row is touched
+// once per block. Every column gets the same operations as in the strips, so
+// the bits are theirs. With `in_row_order` the rows have not been put in
+// bit-reversed order: row j is read into slot rev(j), which is where the row
+// permutation would have moved it.
 template <class V, bool Negative>
 void buffered_column_passes(double* const* a, int n1, int n2, const double* table,
-                            TaskRunner* runner, double* scratch)
+                            TaskRunner* runner, double* scratch, bool in_row_order)
 {
     const int blocks = n2 / (2 * V::W);
     const int parts =
         parallel(runner) ? (blocks < runner->threads() ? blocks : runner->threads()) : 1;
-    const auto address = reinterpret_cast<std::uintptr_t>(scratch);
-    double* aligned = scratch + (8 - address / sizeof(double) % 8) % 8;
+    // Several neighbouring blocks are read at once, up to the scratch's
+    // buffered_columns_max_rows points per thread: a longer run of each row
+    // per visit, which the memory serves better than 128 bytes far apart.
+    const int wide = buffered_columns_max_rows / n1;
     for_each_task(runner, parts, [&](int i) {
-        auto* b = reinterpret_cast<Point<V>*>(aligned + 16LL * n1 * i);
+        Point<V>* b = scratch_part<V>(scratch, buffered_columns_max_rows, i);
         const auto [k0, k1] = part_range(blocks, parts, i, 1);
-        for (int k = k0; k < k1; ++k) {
+        for (int k = k0; k < k1; k += wide) {
+            const int count = k1 - k < wide ? k1 - k : wide;
             const int p = 2 * V::W * k;
-            const bool next = k + 2 < k1;
-            for (int j = 0; j < n1; ++j) {
-                if (next) {
-                    // The block after next, as in simd/lines.hpp.
-                    __builtin_prefetch(a[j] + p + 4 * V::W);
-                    __builtin_prefetch(a[j] + p + 6 * V::W - 1);
+            const int ahead = k + count < k1 ? 2 * V::W * count : 0;  // the next run, if any
+            for (int j = 0, r = 0; j < n1; ++j) {
+                const int slot = in_row_order ? r : j;
+                for (int t = 0; t < count; ++t) {
+                    if (ahead > 0) {
+                        __builtin_prefetch(a[j] + p + ahead + 2 * V::W * t);
+                        __builtin_prefetch(a[j] + p + ahead + 2 * V::W * t + 2 * V::W - 1);
+                    }
+                    Point<V>& q = b[t * n1 + slot];
+                    V::load_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
                 }
-                V::load_packed(a[j] + p, b[j].r, b[j].i);
+                r = next_reversed(r, n1);
             }
-            lane_stages_two_d<V, Negative>(b, n1, table);
+            for (int t = 0; t < count; ++t) {
+                lane_stages_two_d<V, Negative>(b + t * n1, n1, table);
+            }
             for (int j = 0; j < n1; ++j) {
-                V::store_packed(a[j] + p, b[j].r, b[j].i);
+                for (int t = 0; t < count; ++t) {
+                    const Point<V>& q = b[t * n1 + j];
+                    V::store_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
+                }
             }
         }
     });
 }
 
-// The column pass: buffered where there is scratch and the columns fill the
-// vectors, else in strips.
+// The row pass of short rows, W rows at a time, one row per lane: each row's
+// points are read in bit-reversed order into a thread's scratch, taken
+// through the row stages and written back; the rows do not move.
 template <class V, bool Negative>
-void columns(double* const* a, int n1, int n2, const double* table, TaskRunner* runner,
-             double* scratch)
+void buffered_row_passes(double* const* a, int n1, int n2, const double* table, TaskRunner* runner,
+                         double* scratch)
 {
-    if (scratch != nullptr && n1 >= 2 && n1 <= buffered_columns_max_rows && n2 >= 2 * V::W) {
-        buffered_column_passes<V, Negative>(a, n1, n2, table, runner, scratch);
-    } else {
-        column_passes<V, Negative>(a, n1, n2, table, runner);
-    }
+    const int points = n2 / 2;
+    const int groups = n1 / V::W;
+    // One run per thread at most: each has one part of the scratch.
+    const int parts =
+        parallel(runner) ? (groups < runner->threads() ? groups : runner->threads()) : 1;
+    for_each_task(runner, parts, [&](int i) {
+        Point<V>* b = scratch_part<V>(scratch, buffered_columns_max_rows, i);
+        const auto [g0, g1] = part_range(groups, parts, i, 1);
+        for (int g = g0; g < g1; ++g) {
+            double* const* rows = a + V::W * g;
+            for (int j = 0, r = 0; j < points; ++j) {
+                V::load_rows(rows, 2 * j, b[r].r, b[r].i);
+                r = next_reversed(r, points);
+            }
+            lane_stages_two_d<V, Negative>(b, points, table);
+            for (int j = 0; j < points; ++j) {
+                V::store_rows(rows, 2 * j, b[j].r, b[j].i);
+            }
+        }
+    });
+}
+
+// Whether the passes go through the scratch: the columns where there is
+// scratch and they fill the vectors, the rows as well where they are short
+// and there are whole groups of W.
+template <class V>
+bool buffered_columns(int n1, int n2, const double* scratch)
+{
+    return scratch != nullptr && n1 >= 2 && n1 <= buffered_columns_max_rows && n2 >= 2 * V::W;
+}
+template <class V>
+bool buffered_rows(int n1, int n2, const double* scratch)
+{
+    return buffered_columns<V>(n1, n2, scratch) && n1 % V::W == 0 && n2 >= 8 &&
+           n2 / 2 <= buffered_rows_max_points;
 }
 
 // --- Row pass ----------------------------------------------------------------
@@ -358,6 +412,13 @@ template <class VW, class VN, bool Negative>
 void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double* table,
                     TaskRunner* runner, double* column_scratch)
 {
+    if (buffered_rows<VW>(n1, n2, column_scratch)) {
+        // Neither rows nor row order move: the column pass reads the rows in
+        // bit-reversed order.
+        buffered_row_passes<VW, Negative>(a, n1, n2, table, runner, column_scratch);
+        buffered_column_passes<VW, Negative>(a, n1, n2, table, runner, column_scratch, true);
+        return;
+    }
     if constexpr (GathersPoints<VN>) {
         if (n1 >= 4 && n2 <= short_row_doubles) {
             const int quads = n1 / 4;
@@ -369,12 +430,21 @@ void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double
                 }
             });
             bit_reverse_row_order(n1, n2, offsets, a);  // and leaves its offsets
-            columns<VW, Negative>(a, n1, n2, table, runner, column_scratch);
+            if (buffered_columns<VW>(n1, n2, column_scratch)) {
+                buffered_column_passes<VW, Negative>(a, n1, n2, table, runner, column_scratch,
+                                                     false);
+            } else {
+                column_passes<VW, Negative>(a, n1, n2, table, runner);
+            }
             return;
         }
     }
     rows_and_row_order<VW, VN, Negative>(n1, n2, a, offsets, table, runner);
-    columns<VW, Negative>(a, n1, n2, table, runner, column_scratch);
+    if (buffered_columns<VW>(n1, n2, column_scratch)) {
+        buffered_column_passes<VW, Negative>(a, n1, n2, table, runner, column_scratch, false);
+    } else {
+        column_passes<VW, Negative>(a, n1, n2, table, runner);
+    }
 }
 
 }  // namespace

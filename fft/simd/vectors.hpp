@@ -68,6 +68,20 @@ struct V2 {
         _mm_storeu_pd(p, _mm_unpacklo_pd(re.v, im.v));
         _mm_storeu_pd(p + s, _mm_unpackhi_pd(re.v, im.v));
     }
+    // The point at offset `at` (doubles) of each of W rows, lanes in the
+    // type's order (the same for loads and stores).
+    static void load_rows(const double* const* rows, int at, V2& re, V2& im)
+    {
+        const __m128d a = _mm_loadu_pd(rows[0] + at);
+        const __m128d b = _mm_loadu_pd(rows[1] + at);
+        re.v = _mm_unpacklo_pd(a, b);
+        im.v = _mm_unpackhi_pd(a, b);
+    }
+    static void store_rows(double* const* rows, int at, V2 re, V2 im)
+    {
+        _mm_storeu_pd(rows[0] + at, _mm_unpacklo_pd(re.v, im.v));
+        _mm_storeu_pd(rows[1] + at, _mm_unpackhi_pd(re.v, im.v));
+    }
 
     // From raw = (a.r, a.i, ...): (a.r, -a.i, ...) and (a.i, a.r, ...), the
     // parts of (a, i*a, b, i*b, ...).
@@ -139,6 +153,14 @@ struct V4 {
     {
         store_points(p, p + s, p + 2 * s, p + 3 * s, re, im);
     }
+    static void load_rows(const double* const* rows, int at, V4& re, V4& im)
+    {
+        load_points(rows[0] + at, rows[1] + at, rows[2] + at, rows[3] + at, re, im);
+    }
+    static void store_rows(double* const* rows, int at, V4 re, V4 im)
+    {
+        store_points(rows[0] + at, rows[1] + at, rows[2] + at, rows[3] + at, re, im);
+    }
     static V4 turn_real(V4 raw)
     {
         return {_mm256_xor_pd(raw.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))};
@@ -204,22 +226,34 @@ struct V8 {
     // gathered into two vectors of interleaved points, then unpacked.
     static void load_spread(const double* p, std::ptrdiff_t s, V8& re, V8& im)
     {
+        const double* rows[8] = {p,         p + s,     p + 2 * s, p + 3 * s,
+                                 p + 4 * s, p + 5 * s, p + 6 * s, p + 7 * s};
+        load_rows(rows, 0, re, im);
+    }
+    static void store_spread(double* p, std::ptrdiff_t s, V8 re, V8 im)
+    {
+        double* rows[8] = {p,         p + s,     p + 2 * s, p + 3 * s,
+                           p + 4 * s, p + 5 * s, p + 6 * s, p + 7 * s};
+        store_rows(rows, 0, re, im);
+    }
+    static void load_rows(const double* const* rows, int at, V8& re, V8& im)
+    {
         const auto pair = [&](int k) {
-            return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + k * s)),
-                                        _mm_loadu_pd(p + (k + 1) * s), 1);
+            return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(rows[k] + at)),
+                                        _mm_loadu_pd(rows[k + 1] + at), 1);
         };
         const __m512d a = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(0)), pair(2), 1);
         const __m512d b = _mm512_insertf64x4(_mm512_castpd256_pd512(pair(4)), pair(6), 1);
         re.v = _mm512_unpacklo_pd(a, b);
         im.v = _mm512_unpackhi_pd(a, b);
     }
-    static void store_spread(double* p, std::ptrdiff_t s, V8 re, V8 im)
+    static void store_rows(double* const* rows, int at, V8 re, V8 im)
     {
         const __m512d a = _mm512_unpacklo_pd(re.v, im.v);
         const __m512d b = _mm512_unpackhi_pd(re.v, im.v);
         const auto put = [&](int k, __m256d x) {
-            _mm_storeu_pd(p + k * s, _mm256_castpd256_pd128(x));
-            _mm_storeu_pd(p + (k + 1) * s, _mm256_extractf128_pd(x, 1));
+            _mm_storeu_pd(rows[k] + at, _mm256_castpd256_pd128(x));
+            _mm_storeu_pd(rows[k + 1] + at, _mm256_extractf128_pd(x, 1));
         };
         put(0, _mm512_castpd512_pd256(a));
         put(2, _mm512_extractf64x4_pd(a, 1));
