@@ -492,16 +492,20 @@ void fft_2d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::span<C> local, i
     check_call(dup, {Op::fft_2d, n0, n1, 1, direction, layout}, 1,
                length_problem("the span", local.size(), want));
 
-    if (dup.ranks() == 1 && layout == Layout::same) {
-        latfft::fft_2d(local, n0, n1, direction, ws);  // the same passes, without the transposes
+    if (dup.ranks() == 1) {
+        // The same passes without an exchange; the transposed layout is then
+        // one local transpose (in place when n0 = n1).
+        latfft::fft_2d(local.first(n0 * n1), n0, n1, direction, ws);
+        if (layout == Layout::transposed) {
+            transpose(dup, local.data(), local.data(), n0, n1, 1);
+        }
         return;
     }
     const detail::LineKind kind = power_of_two(n0) && power_of_two(n1) ? detail::LineKind::engine_2d
                                                                        : detail::LineKind::one_d;
     detail::transform_rows(local.data(), rows0.count, n1, direction, kind, ws);
     if (layout == Layout::transposed) {
-        // The columns as rows of the transposed array, in `local` (on one
-        // rank with n0 = n1, transposed in place).
+        // The columns as rows of the transposed array, in `local`.
         transpose(dup, local.data(), local.data(), n0, n1, 1);
         detail::transform_rows(local.data(), rows1.count, n0, direction, kind, ws);
         return;
@@ -532,9 +536,12 @@ void fft_3d(MPI_Comm comm, std::size_t n0, std::size_t n1, std::size_t n2, std::
     check_call(dup, {Op::fft_3d, n0, n1, n2, direction, layout}, n2,
                length_problem("the span", local.size(), want));
 
-    if (dup.ranks() == 1 && layout == Layout::same) {
+    if (dup.ranks() == 1) {
         const std::array<std::size_t, 3> shape = {n0, n1, n2};
-        latfft::fft_nd(local, shape, direction, ws);  // the same passes, without the transposes
+        latfft::fft_nd(local.first(n0 * n1 * n2), shape, direction, ws);  // no exchange
+        if (layout == Layout::transposed) {
+            transpose(dup, local.data(), local.data(), n0, n1, n2);
+        }
         return;
     }
     detail::transform_planes(local.data(), rows0.count, n1, n2, direction, ws);

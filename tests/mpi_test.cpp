@@ -476,13 +476,16 @@ TEST(DistributedThreads, SameBitsWithThreadsPerRank)
             check_2d(s, layout, latfft::backward, Values::signed_zeros, ws);
         }
     }
-    for (const Shape& s : {Shape{32, 32, 24}, Shape{24, 20, 27}}) {
+    for (const Shape& s : {Shape{32, 32, 24}, Shape{24, 20, 27}, Shape{16, 64, 64}}) {
         for (const Layout layout : layouts) {
             check_3d(s, layout, latfft::forward, Values::random, ws);
             check_real(s, layout, Values::random, ws);
         }
     }
-    if (world_size() == 1) {
+    // On two ranks the plane pass of 16 x 64 x 64 is long enough to be cut
+    // (on one rank the transforms are the single-machine ones, whose threads
+    // are the workspace's own, started by set_threads).
+    if (world_size() == 2) {
         EXPECT_GE(threads_in_process(), before + 2) << "the passes ran on one thread";
     }
 }
