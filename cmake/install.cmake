@@ -1,6 +1,7 @@
 # Installs the public headers under include/latfft/, the libraries, the two
 # programs, a CMake package (find_package(latfft CONFIG) with the targets
-# latfft::alloc, latfft::fft, latfft::lattice and latfft::common) and a
+# latfft::alloc, latfft::fft, latfft::lattice and latfft::common, and the
+# component mpi with latfft::mpi when MPI is found) and a
 # pkg-config file, and latfft-selftest, which checks the installed build's bits.
 include(CMakePackageConfigHelpers)
 
@@ -34,3 +35,16 @@ install(FILES ${PROJECT_BINARY_DIR}/latfftConfig.cmake
 
 configure_file(cmake/latfft.pc.in ${PROJECT_BINARY_DIR}/latfft.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/latfft.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# latfft::mpi, when MPI was found: its own export set, which the package
+# config loads when the consumer finds MPI too (find_package(latfft
+# COMPONENTS mpi) requires it), and pkg-config's latfft-mpi.
+if(TARGET latfft_mpi)
+  install(TARGETS latfft_mpi EXPORT latfft-mpi-targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES mpi/fft_mpi.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/latfft/mpi)
+  install(EXPORT latfft-mpi-targets NAMESPACE latfft:: DESTINATION ${latfft_config_dir})
+  configure_file(cmake/latfft-mpi.pc.in ${PROJECT_BINARY_DIR}/latfft-mpi.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/latfft-mpi.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
