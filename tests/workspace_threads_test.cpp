@@ -207,7 +207,9 @@ TEST(WorkspaceThreads, AfterTheFirstCallATransformMakesNoHeapRequest)
 // itself by SIGALRM if a transform waits for threads that are not there.
 TEST(WorkspaceThreads, AForkedChildTransformsWithItsOwnThreads)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(LATFFT_TESTS_UNDER_EMULATOR)
+    GTEST_SKIP() << "qemu-user aborts a child that starts threads after a multi-threaded fork";
+#elif defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer ends a child that starts threads after a multi-threaded fork";
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
