@@ -238,7 +238,7 @@ struct V8 {
     }
     // Lanes of eight vectors transposed: lane j of the k-th becomes lane k
     // of the j-th.
-    static void transpose(V8* x)
+    __attribute__((always_inline)) static void transpose(V8* x)
     {
         __m512d t[8], u[8];
         for (int k = 0; k < 8; k += 2) {
