@@ -1,6 +1,6 @@
 // Batches of power-of-two lines, W lines at once, one line per vector lane:
-// the strided line pass under fft_axis (nd.hpp) and the two-dimensional
-// column pass.
+// the line passes under fft_axis (nd.hpp), and the stages of the buffered
+// two-dimensional row and column passes (passes_2d.hpp).
 //
 // W lines are read into a buffer of points whose lanes are the lines (point
 // j of every line into slot rev(j), the bit-reversed order the stages
@@ -16,7 +16,9 @@
 //          of the direction's sign, ending in the radix-2 stage where the
 //          length asks for one.
 // Lines past the last of a batch of fewer than W are read as zeros and never
-// written.
+// written. Neighbouring lines are read as packed vectors (several groups of
+// W per visit of a row), contiguous ones through an 8 x 8 lane transpose
+// where the vectors have eight lanes, others point by point.
 //
 // V is any of the vector types of vectors.hpp, or V1 below (one lane: the
 // reference path's form). Internal linkage, as for radix4_detail.hpp.
