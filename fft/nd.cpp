@@ -188,7 +188,7 @@ using fft_detail::LineSigns;
 // in blocks of neighbouring lines (each row of the array read once per
 // block) for the 1D engine or the chirp-z transform.
 constexpr std::size_t lane_points_max = std::size_t{1} << 15;
-constexpr std::size_t contiguous_kernel_max = 256;
+constexpr std::size_t contiguous_kernel_max = 512;
 constexpr std::size_t copied_lines_max = 8;
 // Passes of fewer points stay on the calling thread.
 constexpr std::size_t parallel_min_points = std::size_t{1} << 14;

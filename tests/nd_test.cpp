@@ -55,6 +55,11 @@ const Shape axis_shapes[] = {
     {2, 8192, 2},
     {3, 17, 1024},
     {4096, 9},
+    // Contiguous lines of at least 8 points, 8 at a time and the rest.
+    {43, 64},
+    {21, 16},
+    {13, 512},
+    {10, 8},
 };
 
 using NdPath = EachPath;

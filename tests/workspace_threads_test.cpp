@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "child_process.hpp"
+#include "fft/nd.hpp"
 #include "fft/thread_pool.hpp"
 #include "threads_support.hpp"
 
@@ -236,6 +237,37 @@ TEST(WorkspaceThreads, AForkedChildTransformsWithItsOwnThreads)
     EXPECT_TRUE(child.exited) << "the child hung (ended by a signal)";
     EXPECT_EQ(child.status, 0) << child.err;
     EXPECT_TRUE(same_bits(transform_with(ws, shape, forward, input), want)) << "the parent's pool";
+}
+
+TEST(WorkspaceThreads, TransformsAlongAxesOfAShapeSeenBeforeMakeNoHeapRequest)
+{
+    // Strided and contiguous lines, chirp-z lines, planes on the threads and
+    // the real N-dimensional transforms, each once to size the scratch.
+    const std::size_t cube[] = {32, 64, 64};
+    const std::size_t odd[] = {300, 7, 40};
+    std::vector<std::complex<double>> x = as_points(generate(2 * 32 * 64 * 64, 5, Kind::rand));
+    std::vector<std::complex<double>> y = as_points(generate(2 * 300 * 7 * 40, 6, Kind::rand));
+    const std::vector<double> real = generate(32 * 64 * 64, 7, Kind::rand);
+    std::vector<std::complex<double>> half(32 * 64 * 33);
+    std::vector<double> back(real.size());
+    FftWorkspace ws;
+    ws.set_threads(4);
+    const auto all = [&](int direction) {
+        fft_axis(x, cube, 0, direction, ws);
+        fft_axis(x, cube, 2, direction, ws);
+        fft_axis(y, odd, 0, direction, ws);
+        fft_nd(x, cube, direction, ws);
+        fft_nd(y, odd, direction, ws);
+        rfft_nd(real, half, cube, ws);
+        irfft_nd(half, back, cube, ws);
+    };
+    all(forward);
+    const long before = heap_requests.load();
+    for (int round = 0; round < 2; ++round) {
+        all(backward);
+        all(forward);
+    }
+    EXPECT_EQ(heap_requests.load(), before);
 }
 
 TEST(WorkspaceThreads, MisuseLeavesThePoolWorking)

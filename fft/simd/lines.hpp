@@ -1,6 +1,6 @@
 // Batches of power-of-two lines, W lines at once, one line per vector lane:
-// the strided line pass under fft_axis (nd.hpp) and the two-dimensional
-// column pass.
+// the line passes under fft_axis (nd.hpp), and the stages of the buffered
+// two-dimensional row and column passes (passes_2d.hpp).
 //
 // W lines are read into a buffer of points whose lanes are the lines (point
 // j of every line into slot rev(j), the bit-reversed order the stages
@@ -16,7 +16,9 @@
 //          of the direction's sign, ending in the radix-2 stage where the
 //          length asks for one.
 // Lines past the last of a batch of fewer than W are read as zeros and never
-// written.
+// written. Neighbouring lines are read as packed vectors (several groups of
+// W per visit of a row), contiguous ones through an 8 x 8 lane transpose
+// where the vectors have eight lanes, others point by point.
 //
 // V is any of the vector types of vectors.hpp, or V1 below (one lane: the
 // reference path's form). Internal linkage, as for radix4_detail.hpp.
@@ -244,6 +246,62 @@ void write_lines(const LineBatch& t, int k0, int count, const Point<V>* b)
     }
 }
 
+// Vectors of eight lanes with an 8 x 8 transpose (vectors.hpp's V8).
+template <class V>
+concept TransposesEight = V::W == 8 && requires(V* x)
+{
+    V::transpose(x);
+};
+
+// W contiguous lines of at least W points (point_stride 2) from line k0:
+// W consecutive points of each line read as one packed pair of vectors,
+// then the lanes transposed so that a vector holds one point of every line;
+// written back the same way. Wide loads and stores instead of one per point
+// and line. Lane j of a packed vector holds point perm[j] of its W, the
+// packed order of vectors.hpp.
+template <class V>
+void read_transposed(const LineBatch& t, int k0, bool conjugate, Point<V>* b)
+{
+    if constexpr (TransposesEight<V>) {
+        constexpr int perm[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+        const double* a = t.a + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
+        for (int j0 = 0; j0 < t.points; j0 += 8) {
+            V re[8], im[8];
+            for (int k = 0; k < 8; ++k) {
+                V::load_packed(a + k * t.line_stride + 2 * j0, re[k], im[k]);
+            }
+            V::transpose(re);
+            V::transpose(im);
+            for (int m = 0; m < 8; ++m) {
+                Point<V>& p = b[t.rev[j0 + perm[m]]];
+                p.r = re[m];
+                p.i = conjugate ? -im[m] : im[m];
+            }
+        }
+    }
+}
+
+template <class V>
+void write_transposed(const LineBatch& t, int k0, const Point<V>* b)
+{
+    if constexpr (TransposesEight<V>) {
+        constexpr int perm[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+        double* a = t.a + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
+        for (int j0 = 0; j0 < t.points; j0 += 8) {
+            V re[8], im[8];
+            for (int m = 0; m < 8; ++m) {
+                re[m] = b[j0 + perm[m]].r;
+                im[m] = b[j0 + perm[m]].i;
+            }
+            V::transpose(re);
+            V::transpose(im);
+            for (int k = 0; k < 8; ++k) {
+                V::store_packed(a + k * t.line_stride + 2 * j0, re[k], im[k]);
+            }
+        }
+    }
+}
+
 // The stages of one lane buffer.
 template <class V>
 void lane_stages(const LineBatch& t, bool conjugate, Point<V>* b, const Twiddles<V>* held)
@@ -327,8 +385,15 @@ void transform_line_batch(const LineBatch& t)
         }
         k0 = t.lines / V::W * V::W;
     }
+    const bool transposed = TransposesEight<V> && t.point_stride == 2 && t.points >= V::W;
     for (; k0 < t.lines; k0 += V::W) {
         const int count = t.lines - k0 < V::W ? t.lines - k0 : V::W;
+        if (transposed && count == V::W) {
+            read_transposed<V>(t, k0, conjugate, b);
+            lane_stages<V>(t, conjugate, b, held);
+            write_transposed<V>(t, k0, b);
+            continue;
+        }
         read_lines<V>(t, k0, count, conjugate, b);
         lane_stages<V>(t, conjugate, b, held);
         write_lines<V>(t, k0, count, b);

@@ -236,6 +236,31 @@ struct V8 {
                            p + 4 * s, p + 5 * s, p + 6 * s, p + 7 * s};
         store_rows(rows, 0, re, im);
     }
+    // Lanes of eight vectors transposed: lane j of the k-th becomes lane k
+    // of the j-th.
+    __attribute__((always_inline)) static void transpose(V8* x)
+    {
+        __m512d t[8], u[8];
+        for (int k = 0; k < 8; k += 2) {
+            t[k] = _mm512_unpacklo_pd(x[k].v, x[k + 1].v);
+            t[k + 1] = _mm512_unpackhi_pd(x[k].v, x[k + 1].v);
+        }
+        for (int k = 0; k < 8; k += 4) {
+            u[k] = _mm512_shuffle_f64x2(t[k], t[k + 2], 0x88);
+            u[k + 1] = _mm512_shuffle_f64x2(t[k], t[k + 2], 0xdd);
+            u[k + 2] = _mm512_shuffle_f64x2(t[k + 1], t[k + 3], 0x88);
+            u[k + 3] = _mm512_shuffle_f64x2(t[k + 1], t[k + 3], 0xdd);
+        }
+        x[0].v = _mm512_shuffle_f64x2(u[0], u[4], 0x88);
+        x[4].v = _mm512_shuffle_f64x2(u[0], u[4], 0xdd);
+        x[2].v = _mm512_shuffle_f64x2(u[1], u[5], 0x88);
+        x[6].v = _mm512_shuffle_f64x2(u[1], u[5], 0xdd);
+        x[1].v = _mm512_shuffle_f64x2(u[2], u[6], 0x88);
+        x[5].v = _mm512_shuffle_f64x2(u[2], u[6], 0xdd);
+        x[3].v = _mm512_shuffle_f64x2(u[3], u[7], 0x88);
+        x[7].v = _mm512_shuffle_f64x2(u[3], u[7], 0xdd);
+    }
+
     static void load_rows(const double* const* rows, int at, V8& re, V8& im)
     {
         const auto pair = [&](int k) {
