@@ -136,6 +136,35 @@ struct V4 {
         d.v = _mm256_permute2f128_pd(t1, t3, 0x31);
     }
 
+    // Sixteen consecutive points as four groups of four, each group across
+    // the vectors: lane q of re[c] and im[c] holds point 4q + c.
+    static void load_quads(const double* p, V4 (&re)[4], V4 (&im)[4])
+    {
+        __m256d raw[8];  // raw[k]: points 2k and 2k + 1
+        for (int k = 0; k < 8; ++k) {
+            raw[k] = _mm256_loadu_pd(p + 4 * k);
+        }
+        for (int h = 0; h < 2; ++h) {
+            // Points 2h and 2h + 1 of groups 0, 1 and of groups 2, 3.
+            const __m256d re01 = _mm256_unpacklo_pd(raw[h], raw[2 + h]);
+            const __m256d im01 = _mm256_unpackhi_pd(raw[h], raw[2 + h]);
+            const __m256d re23 = _mm256_unpacklo_pd(raw[4 + h], raw[6 + h]);
+            const __m256d im23 = _mm256_unpackhi_pd(raw[4 + h], raw[6 + h]);
+            re[2 * h].v = _mm256_permute2f128_pd(re01, re23, 0x20);
+            re[2 * h + 1].v = _mm256_permute2f128_pd(re01, re23, 0x31);
+            im[2 * h].v = _mm256_permute2f128_pd(im01, im23, 0x20);
+            im[2 * h + 1].v = _mm256_permute2f128_pd(im01, im23, 0x31);
+        }
+    }
+    // Four consecutive points from lanes 0..3, in two full-width stores.
+    static void store_consecutive(double* p, V4 re, V4 im)
+    {
+        const __m256d even = _mm256_unpacklo_pd(re.v, im.v);  // points 0, 2
+        const __m256d odd = _mm256_unpackhi_pd(re.v, im.v);   // points 1, 3
+        _mm256_storeu_pd(p, _mm256_permute2f128_pd(even, odd, 0x20));
+        _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(even, odd, 0x31));
+    }
+
     // On interleaved storage (two points per vector): the points in the low
     // halves of x and y, those in the high halves, and every point
     // conjugated.
@@ -196,6 +225,15 @@ concept TransposesLanes = V::W == 4 && requires(V& x)
     {
         x.lane0()
         } -> std::same_as<double>;
+};
+
+// Sixteen points in and out of four vector pairs as four groups of four,
+// and a 4 x 4 transpose between them.
+template <class V>
+concept HoldsQuads = TransposesLanes<V> && requires(const double* p, double* q, V (&x)[4], V y)
+{
+    V::load_quads(p, x, x);
+    V::store_consecutive(q, y, y);
 };
 
 // Pairs of interleaved points exchanged between two vectors.

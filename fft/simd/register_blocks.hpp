@@ -1,0 +1,74 @@
+// The first two radix-4 stages (spans 2 and 8 doubles) of a run, done
+// together on blocks of 16 points held in registers, after a permutation of
+// plain block exchanges.
+//
+// A block of 16 points k (doubles 32k .. 32k + 31 of the run) holds the four
+// groups 4k .. 4k + 3 of the stage of span 2 and the whole group k of the
+// stage of span 8. The block is loaded once with each of its groups of four
+// across the vectors (lane q holds group 4k + q), the first stage runs with
+// one group's factors per lane, a 4 x 4 transpose puts the stage of span 8's
+// butterflies into lanes (lane c holds its butterfly c), that stage runs with
+// group k's factors, and the block is stored once.
+//
+// These are the reference engine's butterflies with the reference's factors,
+// each on the same points, and every butterfly of the first stage runs before
+// the butterflies of the stage of span 8 that read it: the results are the
+// same to the bit. Block 0 holds the groups 0 and 1 of the first stage, whose
+// exact forms differ by lane, so it takes the per-group code instead; block
+// 1's second stage is group 1 with its own form, chosen as every group's is
+// (with_group).
+//
+// Internal linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include "fft/radix4_detail.hpp"
+#include "fft/simd/stages.hpp"
+#include "fft/simd/vectors.hpp"
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// Runs of at least this many doubles take the block kernel: below it, the
+// stage of span 8 is the last stage, which has forms of its own.
+constexpr int span8_block_min_doubles = 64;
+
+// The stages of spans 2 and 8 on block k >= 1 of the run at a.
+template <class V, bool Negative>
+LATFFT_INLINE inline void span2_span8_block(double* a, int k, const double* table)
+{
+    double* b = a + 32 * k;
+    V re[4], im[4];
+    V::load_quads(b, re, im);
+    Point<V> p0{re[0], im[0]}, p1{re[1], im[1]}, p2{re[2], im[2]}, p3{re[3], im[3]};
+    const V c = V::broadcast(table[2]);
+    butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(4 * k, table), c);
+    V::transpose(p0.r, p1.r, p2.r, p3.r);
+    V::transpose(p0.i, p1.i, p2.i, p3.i);
+    with_group(k, table, [&](auto kind, const Twiddles<double>& w, double cg) LATFFT_INLINE {
+        butterfly<Negative, decltype(kind)::value>(p0, p1, p2, p3, broadcast<V>(w),
+                                                   V::broadcast(cg));
+    });
+    V::store_consecutive(b, p0.r, p0.i);
+    V::store_consecutive(b + 8, p1.r, p1.i);
+    V::store_consecutive(b + 16, p2.r, p2.i);
+    V::store_consecutive(b + 24, p3.r, p3.i);
+}
+
+// The stages of spans 2 and 8 over the run of n >= span8_block_min_doubles
+// doubles at a, already in bit-reversed order. Flattened: a butterfly left as
+// a call would pass the block through memory.
+template <class V, bool Negative>
+__attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double* table)
+{
+    for (int g = 0; g < 4; ++g) {
+        group_with<V, Negative>(a, 2, g, 0, 2, table);
+    }
+    group_with<V, Negative>(a, 8, 0, 0, 8, table);
+    for (int k = 1; k < n / 32; ++k) {
+        span2_span8_block<V, Negative>(a, k, table);
+    }
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail
