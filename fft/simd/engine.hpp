@@ -12,6 +12,7 @@
 #include "fft/simd/entries.hpp"
 #include "fft/simd/passes_2d.hpp"
 #include "fft/simd/permutations.hpp"
+#include "fft/simd/register_blocks.hpp"
 #include "fft/simd/stages.hpp"
 
 namespace latfft::fft_detail {
@@ -38,6 +39,12 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
         runner = nullptr;
     }
     const Conjugation c = direction < 0 ? Conjugation::conjugate : Conjugation::none;
+    if constexpr (HoldsQuads<VN>) {
+        if (n == 32) {
+            whole_16_points<VN, false>(a, c, c, twiddle_table);
+            return;
+        }
+    }
     int* offsets = int_work + 2;
     const PermutationPlan plan = plan_permutation<VN>(n, offsets);
     const FirstStage first = permute<VN, false>(plan, offsets, a, c, twiddle_table, runner);

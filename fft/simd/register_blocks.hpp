@@ -21,6 +21,7 @@
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
+#include "fft/fft_detail.hpp"
 #include "fft/radix4_detail.hpp"
 #include "fft/simd/stages.hpp"
 #include "fft/simd/vectors.hpp"
@@ -68,6 +69,63 @@ __attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double*
     for (int k = 1; k < n / 32; ++k) {
         span2_span8_block<V, Negative>(a, k, table);
     }
+}
+
+// The whole transform of a run of 16 points (32 doubles) in registers: the
+// permutation, the first stage and the last (radix-4, group 0) stage.
+//
+// The permutation is in the loads: point 4q + c of the permuted run is point
+// 4 rev(c) + rev(q) of the input (rev over two bits), so the four points of
+// first-stage butterfly position c are the input's points 4 rev(c) ..
+// 4 rev(c) + 3, and V's packed lane order (0, 2, 1, 3) is rev(q): one packed
+// load puts group q into lane q. Conjugating, as bit_reverse_conjugate does,
+// flips the imaginary parts on the way in. The first stage's groups 0 and 1
+// have exact forms of their own: every form runs on all four lanes and each
+// lane keeps its own group's result. A transpose then puts the last stage's
+// butterflies into lanes. `last` = conjugate takes the last stage that
+// stores conjugates (the negative one-dimensional direction).
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_16_points(double* a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    // Named points rather than arrays, which the compiler keeps in memory.
+    Point<V> p0, p1, p2, p3;
+    V::load_packed(a, p0.r, p0.i);
+    V::load_packed(a + 16, p1.r, p1.i);
+    V::load_packed(a + 8, p2.r, p2.i);
+    V::load_packed(a + 24, p3.r, p3.i);
+    if (c == Conjugation::conjugate) {
+        p0.i = -p0.i;
+        p1.i = -p1.i;
+        p2.i = -p2.i;
+        p3.i = -p3.i;
+    }
+    Point<V> z0 = p0, z1 = p1, z2 = p2, z3 = p3;
+    Point<V> o0 = p0, o1 = p1, o2 = p2, o3 = p3;
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};  // groups 0 and 1 read no factor
+    butterfly<Negative, Group::zero>(z0, z1, z2, z3, none, cos45);
+    butterfly<Negative, Group::one>(o0, o1, o2, o3, none, cos45);
+    butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(0, table), cos45);
+    const auto keep = [](Point<V>& p, const Point<V>& z, const Point<V>& o) LATFFT_INLINE {
+        p.r = V::first_lanes_from(z.r, o.r, p.r);
+        p.i = V::first_lanes_from(z.i, o.i, p.i);
+    };
+    keep(p0, z0, o0);
+    keep(p1, z1, o1);
+    keep(p2, z2, o2);
+    keep(p3, z3, o3);
+    V::transpose(p0.r, p1.r, p2.r, p3.r);
+    V::transpose(p0.i, p1.i, p2.i, p3.i);
+    if (last == Conjugation::conjugate) {
+        last_radix4_conjugate(p0, p1, p2, p3);
+    } else {
+        butterfly<Negative, Group::zero>(p0, p1, p2, p3, none, cos45);
+    }
+    V::store_consecutive(a, p0.r, p0.i);
+    V::store_consecutive(a + 8, p1.r, p1.i);
+    V::store_consecutive(a + 16, p2.r, p2.i);
+    V::store_consecutive(a + 24, p3.r, p3.i);
 }
 
 }  // namespace

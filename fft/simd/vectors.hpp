@@ -156,6 +156,11 @@ struct V4 {
             im[2 * h + 1].v = _mm256_permute2f128_pd(im01, im23, 0x31);
         }
     }
+    // Lane 0 of `lane0`, lane 1 of `lane1` and lanes 2, 3 of `rest`.
+    static V4 first_lanes_from(V4 lane0, V4 lane1, V4 rest)
+    {
+        return {_mm256_blend_pd(_mm256_blend_pd(rest.v, lane0.v, 0b0001), lane1.v, 0b0010)};
+    }
     // Four consecutive points from lanes 0..3, in two full-width stores.
     static void store_consecutive(double* p, V4 re, V4 im)
     {
@@ -234,6 +239,10 @@ concept HoldsQuads = TransposesLanes<V> && requires(const double* p, double* q, 
 {
     V::load_quads(p, x, x);
     V::store_consecutive(q, y, y);
+    {
+        V::first_lanes_from(y, y, y)
+        } -> std::same_as<V>;
+    V::load_packed(p, y, y);
 };
 
 // Pairs of interleaved points exchanged between two vectors.
