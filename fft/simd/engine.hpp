@@ -44,6 +44,10 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
             whole_16_points<VN, false>(a, c, c, twiddle_table);
             return;
         }
+        if (n == 64) {
+            whole_32_points<VN, false>(a, c, c, twiddle_table);
+            return;
+        }
     }
     int* offsets = int_work + 2;
     const PermutationPlan plan = plan_permutation<VN>(n, offsets);

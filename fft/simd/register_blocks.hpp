@@ -71,6 +71,29 @@ __attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double*
     }
 }
 
+// The first stage of the run's first 16 points, group q in lane q: groups 0
+// and 1 have exact forms of their own, so every form runs on all four lanes
+// and each lane keeps its own group's result.
+template <class V, bool Negative>
+LATFFT_INLINE inline void first_stage_groups_0_to_3(Point<V>& p0, Point<V>& p1, Point<V>& p2,
+                                                    Point<V>& p3, V cos45, const double* table)
+{
+    Point<V> z0 = p0, z1 = p1, z2 = p2, z3 = p3;
+    Point<V> o0 = p0, o1 = p1, o2 = p2, o3 = p3;
+    const Twiddles<V> none{};  // groups 0 and 1 read no factor
+    butterfly<Negative, Group::zero>(z0, z1, z2, z3, none, cos45);
+    butterfly<Negative, Group::one>(o0, o1, o2, o3, none, cos45);
+    butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(0, table), cos45);
+    const auto keep = [](Point<V>& p, const Point<V>& z, const Point<V>& o) LATFFT_INLINE {
+        p.r = V::first_lanes_from(z.r, o.r, p.r);
+        p.i = V::first_lanes_from(z.i, o.i, p.i);
+    };
+    keep(p0, z0, o0);
+    keep(p1, z1, o1);
+    keep(p2, z2, o2);
+    keep(p3, z3, o3);
+}
+
 // The whole transform of a run of 16 points (32 doubles) in registers: the
 // permutation, the first stage and the last (radix-4, group 0) stage.
 //
@@ -100,21 +123,9 @@ __attribute__((flatten)) void whole_16_points(double* a, Conjugation c, Conjugat
         p2.i = -p2.i;
         p3.i = -p3.i;
     }
-    Point<V> z0 = p0, z1 = p1, z2 = p2, z3 = p3;
-    Point<V> o0 = p0, o1 = p1, o2 = p2, o3 = p3;
     const V cos45 = V::broadcast(table[2]);
-    const Twiddles<V> none{};  // groups 0 and 1 read no factor
-    butterfly<Negative, Group::zero>(z0, z1, z2, z3, none, cos45);
-    butterfly<Negative, Group::one>(o0, o1, o2, o3, none, cos45);
-    butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(0, table), cos45);
-    const auto keep = [](Point<V>& p, const Point<V>& z, const Point<V>& o) LATFFT_INLINE {
-        p.r = V::first_lanes_from(z.r, o.r, p.r);
-        p.i = V::first_lanes_from(z.i, o.i, p.i);
-    };
-    keep(p0, z0, o0);
-    keep(p1, z1, o1);
-    keep(p2, z2, o2);
-    keep(p3, z3, o3);
+    const Twiddles<V> none{};
+    first_stage_groups_0_to_3<V, Negative>(p0, p1, p2, p3, cos45, table);
     V::transpose(p0.r, p1.r, p2.r, p3.r);
     V::transpose(p0.i, p1.i, p2.i, p3.i);
     if (last == Conjugation::conjugate) {
@@ -126,6 +137,63 @@ __attribute__((flatten)) void whole_16_points(double* a, Conjugation c, Conjugat
     V::store_consecutive(a + 8, p1.r, p1.i);
     V::store_consecutive(a + 16, p2.r, p2.i);
     V::store_consecutive(a + 24, p3.r, p3.i);
+}
+
+// The whole transform of a run of 32 points (64 doubles) in registers, as
+// whole_16_points: point 16 k + 4 q + c of the permuted run is point
+// 8 rev(c) + 2 rev(q) + k of the input, so the input's points 8 rev(c) ..
+// 8 rev(c) + 7 hold position c of the first-stage groups q of both blocks
+// of 16 (k = 0, 1), which load_octet sorts into the two blocks' lanes. Then
+// the first stage (groups 0 .. 7), a transpose per block, the stage of span
+// 8 (groups 0 and 1) and the last, radix-2, stage between the two blocks.
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_32_points(double* a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    Point<V> x0, x1, x2, x3, y0, y1, y2, y3;  // blocks 0 and 1
+    V::load_octet(a, x0.r, x0.i, y0.r, y0.i);
+    V::load_octet(a + 32, x1.r, x1.i, y1.r, y1.i);
+    V::load_octet(a + 16, x2.r, x2.i, y2.r, y2.i);
+    V::load_octet(a + 48, x3.r, x3.i, y3.r, y3.i);
+    if (c == Conjugation::conjugate) {
+        x0.i = -x0.i;
+        x1.i = -x1.i;
+        x2.i = -x2.i;
+        x3.i = -x3.i;
+        y0.i = -y0.i;
+        y1.i = -y1.i;
+        y2.i = -y2.i;
+        y3.i = -y3.i;
+    }
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    first_stage_groups_0_to_3<V, Negative>(x0, x1, x2, x3, cos45, table);
+    butterfly<Negative, Group::general>(y0, y1, y2, y3, first_stage_factors<V>(4, table), cos45);
+    V::transpose(x0.r, x1.r, x2.r, x3.r);
+    V::transpose(x0.i, x1.i, x2.i, x3.i);
+    V::transpose(y0.r, y1.r, y2.r, y3.r);
+    V::transpose(y0.i, y1.i, y2.i, y3.i);
+    butterfly<Negative, Group::zero>(x0, x1, x2, x3, none, cos45);
+    butterfly<Negative, Group::one>(y0, y1, y2, y3, none, cos45);
+    if (last == Conjugation::conjugate) {
+        last_radix2_conjugate(x0, y0);
+        last_radix2_conjugate(x1, y1);
+        last_radix2_conjugate(x2, y2);
+        last_radix2_conjugate(x3, y3);
+    } else {
+        radix2_butterfly(x0, y0);
+        radix2_butterfly(x1, y1);
+        radix2_butterfly(x2, y2);
+        radix2_butterfly(x3, y3);
+    }
+    V::store_consecutive(a, x0.r, x0.i);
+    V::store_consecutive(a + 8, x1.r, x1.i);
+    V::store_consecutive(a + 16, x2.r, x2.i);
+    V::store_consecutive(a + 24, x3.r, x3.i);
+    V::store_consecutive(a + 32, y0.r, y0.i);
+    V::store_consecutive(a + 40, y1.r, y1.i);
+    V::store_consecutive(a + 48, y2.r, y2.i);
+    V::store_consecutive(a + 56, y3.r, y3.i);
 }
 
 }  // namespace

@@ -156,6 +156,23 @@ struct V4 {
             im[2 * h + 1].v = _mm256_permute2f128_pd(im01, im23, 0x31);
         }
     }
+    // Eight consecutive points: points 0, 4, 2, 6 into lanes 0..3 of re0 and
+    // im0, points 1, 5, 3, 7 into those of re1 and im1.
+    static void load_octet(const double* p, V4& re0, V4& im0, V4& re1, V4& im1)
+    {
+        const __m256d r0 = _mm256_loadu_pd(p);       // points 0, 1
+        const __m256d r1 = _mm256_loadu_pd(p + 4);   // 2, 3
+        const __m256d r2 = _mm256_loadu_pd(p + 8);   // 4, 5
+        const __m256d r3 = _mm256_loadu_pd(p + 12);  // 6, 7
+        const __m256d re02 = _mm256_unpacklo_pd(r0, r2);  // points 0, 4, 1, 5
+        const __m256d re13 = _mm256_unpacklo_pd(r1, r3);  // 2, 6, 3, 7
+        const __m256d im02 = _mm256_unpackhi_pd(r0, r2);
+        const __m256d im13 = _mm256_unpackhi_pd(r1, r3);
+        re0.v = _mm256_permute2f128_pd(re02, re13, 0x20);
+        re1.v = _mm256_permute2f128_pd(re02, re13, 0x31);
+        im0.v = _mm256_permute2f128_pd(im02, im13, 0x20);
+        im1.v = _mm256_permute2f128_pd(im02, im13, 0x31);
+    }
     // Lane 0 of `lane0`, lane 1 of `lane1` and lanes 2, 3 of `rest`.
     static V4 first_lanes_from(V4 lane0, V4 lane1, V4 rest)
     {
@@ -243,6 +260,7 @@ concept HoldsQuads = TransposesLanes<V> && requires(const double* p, double* q, 
         V::first_lanes_from(y, y, y)
         } -> std::same_as<V>;
     V::load_packed(p, y, y);
+    V::load_octet(p, y, y, y, y);
 };
 
 // Pairs of interleaved points exchanged between two vectors.
