@@ -160,10 +160,10 @@ struct V4 {
     // im0, points 1, 5, 3, 7 into those of re1 and im1.
     static void load_octet(const double* p, V4& re0, V4& im0, V4& re1, V4& im1)
     {
-        const __m256d r0 = _mm256_loadu_pd(p);       // points 0, 1
-        const __m256d r1 = _mm256_loadu_pd(p + 4);   // 2, 3
-        const __m256d r2 = _mm256_loadu_pd(p + 8);   // 4, 5
-        const __m256d r3 = _mm256_loadu_pd(p + 12);  // 6, 7
+        const __m256d r0 = _mm256_loadu_pd(p);            // points 0, 1
+        const __m256d r1 = _mm256_loadu_pd(p + 4);        // 2, 3
+        const __m256d r2 = _mm256_loadu_pd(p + 8);        // 4, 5
+        const __m256d r3 = _mm256_loadu_pd(p + 12);       // 6, 7
         const __m256d re02 = _mm256_unpacklo_pd(r0, r2);  // points 0, 4, 1, 5
         const __m256d re13 = _mm256_unpacklo_pd(r1, r3);  // 2, 6, 3, 7
         const __m256d im02 = _mm256_unpackhi_pd(r0, r2);
