@@ -48,6 +48,10 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
             whole_32_points<VN, false>(a, c, c, twiddle_table);
             return;
         }
+        if (n == 128) {
+            whole_64_points<VN, false>(a, c, c, twiddle_table);
+            return;
+        }
     }
     int* offsets = int_work + 2;
     const PermutationPlan plan = plan_permutation<VN>(n, offsets);

@@ -196,5 +196,65 @@ __attribute__((flatten)) void whole_32_points(double* a, Conjugation c, Conjugat
     V::store_consecutive(a + 56, y3.r, y3.i);
 }
 
+// The whole transform of a run of 64 points (128 doubles) in registers, as
+// whole_16_points: point 16 k + 4 q + c of the permuted run is point
+// 16 rev(c) + 4 rev(q) + rev(k) of the input, so the input's points
+// 16 rev(c) .. 16 rev(c) + 15 hold position c of the first-stage groups of
+// all four blocks of 16, which load_quads_reversed sorts into the blocks'
+// lanes. Then the first stage (groups 0 .. 15), a transpose per block, the
+// stage of span 8 (groups 0 .. 3, one per block) and the last, radix-4,
+// stage across the four blocks.
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    // x[k][c]: block k, position c of its first-stage groups.
+    Point<V> x[4][4];
+    constexpr int rev[4] = {0, 2, 1, 3};
+#pragma GCC unroll 4
+    for (int pos = 0; pos < 4; ++pos) {
+        V re[4], im[4];
+        V::load_quads_reversed(a + 32 * rev[pos], re, im);
+#pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v) {
+            x[rev[v]][pos] = {re[v], c == Conjugation::conjugate ? -im[v] : im[v]};
+        }
+    }
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    first_stage_groups_0_to_3<V, Negative>(x[0][0], x[0][1], x[0][2], x[0][3], cos45, table);
+#pragma GCC unroll 3
+    for (int k = 1; k < 4; ++k) {
+        butterfly<Negative, Group::general>(x[k][0], x[k][1], x[k][2], x[k][3],
+                                            first_stage_factors<V>(4 * k, table), cos45);
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        V::transpose(x[k][0].r, x[k][1].r, x[k][2].r, x[k][3].r);
+        V::transpose(x[k][0].i, x[k][1].i, x[k][2].i, x[k][3].i);
+    }
+    butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
+    butterfly<Negative, Group::one>(x[1][0], x[1][1], x[1][2], x[1][3], none, cos45);
+    butterfly<Negative, Group::general>(x[2][0], x[2][1], x[2][2], x[2][3],
+                                        broadcast<V>(group_twiddles(2, table)), cos45);
+    butterfly<Negative, Group::general>(x[3][0], x[3][1], x[3][2], x[3][3],
+                                        broadcast<V>(group_twiddles(3, table)), cos45);
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        if (last == Conjugation::conjugate) {
+            last_radix4_conjugate(x[0][q], x[1][q], x[2][q], x[3][q]);
+        } else {
+            butterfly<Negative, Group::zero>(x[0][q], x[1][q], x[2][q], x[3][q], none, cos45);
+        }
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            V::store_consecutive(a + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace latfft::fft_detail
