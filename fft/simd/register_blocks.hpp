@@ -34,6 +34,29 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 // stage of span 8 is the last stage, which has forms of its own.
 constexpr int span8_block_min_doubles = 64;
 
+// The first stage of the run's first 16 points, group q in lane q: groups 0
+// and 1 have exact forms of their own, so every form runs on all four lanes
+// and each lane keeps its own group's result.
+template <class V, bool Negative>
+LATFFT_INLINE inline void first_stage_groups_0_to_3(Point<V>& p0, Point<V>& p1, Point<V>& p2,
+                                                    Point<V>& p3, V cos45, const double* table)
+{
+    Point<V> z0 = p0, z1 = p1, z2 = p2, z3 = p3;
+    Point<V> o0 = p0, o1 = p1, o2 = p2, o3 = p3;
+    const Twiddles<V> none{};  // groups 0 and 1 read no factor
+    butterfly<Negative, Group::zero>(z0, z1, z2, z3, none, cos45);
+    butterfly<Negative, Group::one>(o0, o1, o2, o3, none, cos45);
+    butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(0, table), cos45);
+    const auto keep = [](Point<V>& p, const Point<V>& z, const Point<V>& o) LATFFT_INLINE {
+        p.r = V::first_lanes_from(z.r, o.r, p.r);
+        p.i = V::first_lanes_from(z.i, o.i, p.i);
+    };
+    keep(p0, z0, o0);
+    keep(p1, z1, o1);
+    keep(p2, z2, o2);
+    keep(p3, z3, o3);
+}
+
 // The stages of spans 2 and 8 on block k >= 1 of the run at a.
 template <class V, bool Negative>
 LATFFT_INLINE inline void span2_span8_block(double* a, int k, const double* table)
@@ -69,29 +92,6 @@ __attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double*
     for (int k = 1; k < n / 32; ++k) {
         span2_span8_block<V, Negative>(a, k, table);
     }
-}
-
-// The first stage of the run's first 16 points, group q in lane q: groups 0
-// and 1 have exact forms of their own, so every form runs on all four lanes
-// and each lane keeps its own group's result.
-template <class V, bool Negative>
-LATFFT_INLINE inline void first_stage_groups_0_to_3(Point<V>& p0, Point<V>& p1, Point<V>& p2,
-                                                    Point<V>& p3, V cos45, const double* table)
-{
-    Point<V> z0 = p0, z1 = p1, z2 = p2, z3 = p3;
-    Point<V> o0 = p0, o1 = p1, o2 = p2, o3 = p3;
-    const Twiddles<V> none{};  // groups 0 and 1 read no factor
-    butterfly<Negative, Group::zero>(z0, z1, z2, z3, none, cos45);
-    butterfly<Negative, Group::one>(o0, o1, o2, o3, none, cos45);
-    butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(0, table), cos45);
-    const auto keep = [](Point<V>& p, const Point<V>& z, const Point<V>& o) LATFFT_INLINE {
-        p.r = V::first_lanes_from(z.r, o.r, p.r);
-        p.i = V::first_lanes_from(z.i, o.i, p.i);
-    };
-    keep(p0, z0, o0);
-    keep(p1, z1, o1);
-    keep(p2, z2, o2);
-    keep(p3, z3, o3);
 }
 
 // The whole transform of a run of 16 points (32 doubles) in registers: the
@@ -253,6 +253,121 @@ __attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugat
         for (int q = 0; q < 4; ++q) {
             V::store_consecutive(a + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
         }
+    }
+}
+
+// --- Blocks of 64 points in eight-lane vectors ---------------------------
+//
+// Point 16 a + 4 b + c of a block (a, b, c = 0..3; a = 2 a1 + a0, b =
+// 2 b1 + b0) is held in three layouts, one per stage, each with the
+// stage's butterfly digit across the vectors:
+//   span 2  (over c): x[a1][c], lane 4 a0 + b: group 16 K + 8 a1 + lane;
+//   span 8  (over b): x[a1][b], lane 4 a0 + c: group 4 K + 2 a1 + a0, one
+//                     per half (transpose_halves);
+//   span 32 (over a): y[a][b1], lane 4 b0 + c: group K (the halves of
+//                     x[a1][2 b1] and x[a1][2 b1 + 1] exchanged), eight
+//                     consecutive points per vector.
+// 16 vectors in all, which fit AVX-512's 32 registers with the factors.
+
+// Runs of at least this many doubles take the 64-point blocks: below it,
+// the stage of span 32 is the last.
+constexpr int span32_block_min_doubles = 256;
+
+// The factors of the stage of span 8 for groups g and g + 1 (g even), one
+// group per half, as group_twiddles computes them.
+template <class V>
+LATFFT_INLINE inline Twiddles<V> span8_pair_factors(int g, const double* table)
+{
+    Twiddles<V> w;
+    V::halves_of_pairs(table + 2 * g, w.w1r, w.w1i);
+    V raw, turned;
+    V::halves_of_pair(table + g, raw, turned);
+    w.w2r = V::negate_high_half(raw);  // even g: table[g]; odd g + 1: -1.0 * table[g + 1]
+    w.w2i = turned;
+    derive_w3(w, V::broadcast(2.0));
+    return w;
+}
+
+template <class V, bool Negative>
+LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* table)
+{
+    double* b = a + 128 * K;
+    Point<V> x[2][4];
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+        V re[4], im[4];
+        V::load_groups(b + 64 * a1, re, im);
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            x[a1][c] = {re[c], im[c]};
+        }
+    }
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+        if (K == 0 && a1 == 0) {
+            first_stage_groups_0_to_3<V, Negative>(x[0][0], x[0][1], x[0][2], x[0][3], cos45,
+                                                   table);
+        } else {
+            butterfly<Negative, Group::general>(x[a1][0], x[a1][1], x[a1][2], x[a1][3],
+                                                first_stage_factors<V>(16 * K + 8 * a1, table),
+                                                cos45);
+        }
+        V::transpose_halves(x[a1][0].r, x[a1][1].r, x[a1][2].r, x[a1][3].r);
+        V::transpose_halves(x[a1][0].i, x[a1][1].i, x[a1][2].i, x[a1][3].i);
+        if (K == 0 && a1 == 0) {
+            // Groups 0 and 1, each with its exact form, one per half.
+            Point<V> z[4] = {x[0][0], x[0][1], x[0][2], x[0][3]};
+            butterfly<Negative, Group::zero>(z[0], z[1], z[2], z[3], none, cos45);
+            butterfly<Negative, Group::one>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                x[0][k].r = V::halves_from(z[k].r, x[0][k].r);
+                x[0][k].i = V::halves_from(z[k].i, x[0][k].i);
+            }
+        } else {
+            butterfly<Negative, Group::general>(x[a1][0], x[a1][1], x[a1][2], x[a1][3],
+                                                span8_pair_factors<V>(4 * K + 2 * a1, table),
+                                                cos45);
+        }
+    }
+    Point<V> y[4][2];
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            const Point<V>& lo = x[a1][2 * b1];
+            const Point<V>& hi = x[a1][2 * b1 + 1];
+            y[2 * a1][b1] = {V::low_halves(lo.r, hi.r), V::low_halves(lo.i, hi.i)};
+            y[2 * a1 + 1][b1] = {V::high_halves(lo.r, hi.r), V::high_halves(lo.i, hi.i)};
+        }
+    }
+    with_group(K, table, [&](auto kind, const Twiddles<double>& w, double cg) LATFFT_INLINE {
+        const Twiddles<V> wv = broadcast<V>(w);
+        const V cv = V::broadcast(cg);
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            butterfly<Negative, decltype(kind)::value>(y[0][b1], y[1][b1], y[2][b1], y[3][b1], wv,
+                                                       cv);
+        }
+    });
+#pragma GCC unroll 4
+    for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            V::store_consecutive(b + 32 * aa + 16 * b1, y[aa][b1].r, y[aa][b1].i);
+        }
+    }
+}
+
+// The stages of spans 2, 8 and 32 over the run of n doubles at a, already in
+// bit-reversed order; span32_block_min_doubles <= n.
+template <class V, bool Negative>
+__attribute__((flatten)) void span2_to_span32_blocks(double* a, int n, const double* table)
+{
+    for (int K = 0; K < n / 128; ++K) {
+        span2_to_span32_block<V, Negative>(a, K, table);
     }
 }
 

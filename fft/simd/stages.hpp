@@ -38,13 +38,19 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 constexpr int leaf_doubles = 1 << 15;
 
 // Which of the first stages have already run with the permutation: none,
-// the stage of span 2, or the stages of spans 2 and 8.
-enum class FirstStage { to_run, done, done_with_span8 };
+// the stage of span 2, those of spans 2 and 8, or those of spans 2, 8 and 32.
+enum class FirstStage { to_run, done, done_with_span8, done_through_span32 };
 
 // The span of the first stage that is still to run.
 inline int first_span_to_run(FirstStage first)
 {
-    return first == FirstStage::to_run ? 2 : (first == FirstStage::done ? 8 : 32);
+    switch (first) {
+    case FirstStage::to_run: return 2;
+    case FirstStage::done: return 8;
+    case FirstStage::done_with_span8: return 32;
+    case FirstStage::done_through_span32: break;
+    }
+    return 128;
 }
 
 template <class V>
@@ -108,7 +114,7 @@ template <class V>
 LATFFT_INLINE inline Twiddles<V> first_stage_factors(int g, const double* table)
 {
     Twiddles<V> w;
-    V::load_strided(table + 2 * g, 1, w.w1r, w.w1i);
+    V::load_consecutive(table + 2 * g, w.w1r, w.w1i);
     const V raw = V::loadu(table + g);
     w.w2r = V::turn_real(raw);
     w.w2i = V::turn_imag(raw);
