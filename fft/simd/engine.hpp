@@ -54,20 +54,9 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
         }
     }
     int* offsets = int_work + 2;
-    PermutationPlan plan = plan_permutation<VN>(n, offsets);
-    if constexpr (HoldsOctets<VW>) {
-        if (n >= span32_block_min_doubles && n <= leaf_doubles) {
-            // Plain block exchanges, then the first three stages in 64-point
-            // blocks of the wide vectors.
-            plan.first = FirstStage::to_run;
-            permute<VN, false>(plan, offsets, a, c, twiddle_table, runner);
-            span2_to_span32_blocks<VW, false>(a, n, twiddle_table);
-            run_stages<VW, VN, false>(a, n, c, FirstStage::done_through_span32, twiddle_table,
-                                      runner);
-            return;
-        }
-    }
-    const FirstStage first = permute<VN, false>(plan, offsets, a, c, twiddle_table, runner);
+    const PermutationPlan plan = plan_permutation<VN>(n, offsets);
+    const FirstStage first =
+        permute_with_blocks<VW, VN, false>(plan, offsets, a, c, twiddle_table, runner);
     run_stages<VW, VN, false>(a, n, c, first, twiddle_table, runner);
 }
 

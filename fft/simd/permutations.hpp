@@ -1,8 +1,9 @@
 // The bit-reversal permutation of the wide paths, and the first stages that
 // run with it while the points are in registers. Same results as
 // blocked_bit_reverse followed by those stages. Three forms:
-//   - block exchanges, then the stages of spans 2 and 8 on blocks of 16
-//     points (register_blocks.hpp), for runs that fit in cache;
+//   - block exchanges, then the stages of spans 2, 8 and 32 on blocks of 64
+//     points, or those of spans 2 and 8 on blocks of 16 points
+//     (register_blocks.hpp), for runs that fit in cache;
 //   - the permutation fused with the first stage (span 2), for longer runs;
 //   - block exchanges alone.
 // Every form needs vectors that exchange pairs of interleaved points
@@ -306,6 +307,25 @@ FirstStage permute(const PermutationPlan& plan, const int* offsets, double* a, C
         }
     }
     return plan.first;
+}
+
+// permute, except that where the widest vectors VW hold 64-point blocks
+// (HoldsOctets) and the run fits in cache, the permutation is plain block
+// exchanges and the stages of spans 2, 8 and 32 run in those blocks.
+template <class VW, class V, bool Negative>
+FirstStage permute_with_blocks(const PermutationPlan& plan, const int* offsets, double* a,
+                               Conjugation c, const double* table, TaskRunner* runner = nullptr)
+{
+    if constexpr (HoldsOctets<VW>) {
+        if (plan.n >= span32_block_min_doubles && plan.n <= leaf_doubles) {
+            PermutationPlan exchanges = plan;
+            exchanges.first = FirstStage::to_run;
+            permute<V, Negative>(exchanges, offsets, a, c, table, runner);
+            span2_to_span32_blocks<VW, Negative>(a, plan.n, table);
+            return FirstStage::done_through_span32;
+        }
+    }
+    return permute<V, Negative>(plan, offsets, a, c, table, runner);
 }
 
 }  // namespace
