@@ -39,6 +39,8 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
         runner = nullptr;
     }
     const Conjugation c = direction < 0 ? Conjugation::conjugate : Conjugation::none;
+    // 16, 32 and 64 points straight through in registers, their permutation
+    // in the loads (register_blocks.hpp).
     if constexpr (HoldsQuads<VN>) {
         if (n == 32) {
             whole_16_points<VN, false>(a, c, c, twiddle_table);

@@ -1,6 +1,11 @@
-// The first two radix-4 stages (spans 2 and 8 doubles) of a run, done
-// together on blocks of 16 points held in registers, after a permutation of
-// plain block exchanges.
+// Register kernels: the first radix-4 stages of a run done together on
+// blocks held in registers, and whole short transforms done straight through.
+//   - 16-point blocks (four-lane vectors): the stages of spans 2 and 8,
+//     after a permutation of plain block exchanges;
+//   - 64-point blocks (eight-lane vectors, 16 registers): the stages of
+//     spans 2, 8 and 32, after the same exchanges;
+//   - 16, 32 and 64 points (four-lane vectors): the whole transform, with the
+//     permutation in the loads.
 //
 // A block of 16 points k (doubles 32k .. 32k + 31 of the run) holds the four
 // groups 4k .. 4k + 3 of the stage of span 2 and the whole group k of the
@@ -8,15 +13,23 @@
 // across the vectors (lane q holds group 4k + q), the first stage runs with
 // one group's factors per lane, a 4 x 4 transpose puts the stage of span 8's
 // butterflies into lanes (lane c holds its butterfly c), that stage runs with
-// group k's factors, and the block is stored once.
+// group k's factors, and the block is stored once. The 64-point blocks are
+// described where they are defined.
+//
+// Factors. Each lane's factors are read from the twiddle table in lane
+// order as the vectors load them (first_stage_factors, span8_pair_factors)
+// and derived with the reference's operations, once per block; nothing is
+// gathered and no per-group scalar set-up is left but one group_twiddles
+// per block and stage. No second table is kept: the raw interface's caller
+// owns the one table there is and sizes it for the reference layout, so a
+// lane-order copy could not be kept valid beside it.
 //
 // These are the reference engine's butterflies with the reference's factors,
-// each on the same points, and every butterfly of the first stage runs before
-// the butterflies of the stage of span 8 that read it: the results are the
-// same to the bit. Block 0 holds the groups 0 and 1 of the first stage, whose
-// exact forms differ by lane, so it takes the per-group code instead; block
-// 1's second stage is group 1 with its own form, chosen as every group's is
-// (with_group).
+// each on the same points, and every butterfly of a stage runs before the
+// butterflies of the next stage that read it: the results are the same to
+// the bit. The groups 0 and 1 of every stage have exact forms of their own;
+// where they share a vector with other groups, every form runs on the whole
+// vector and each lane or half keeps its own group's result.
 //
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
@@ -80,8 +93,9 @@ LATFFT_INLINE inline void span2_span8_block(double* a, int k, const double* tabl
 }
 
 // The stages of spans 2 and 8 over the run of n >= span8_block_min_doubles
-// doubles at a, already in bit-reversed order. Flattened: a butterfly left as
-// a call would pass the block through memory.
+// doubles at a, already in bit-reversed order. Block 0 (the groups 0 and 1
+// of both stages) takes the per-group code. Flattened: a butterfly left as a
+// call would pass the block through memory.
 template <class V, bool Negative>
 __attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double* table)
 {
@@ -200,7 +214,7 @@ __attribute__((flatten)) void whole_32_points(double* a, Conjugation c, Conjugat
 // whole_16_points: point 16 k + 4 q + c of the permuted run is point
 // 16 rev(c) + 4 rev(q) + rev(k) of the input, so the input's points
 // 16 rev(c) .. 16 rev(c) + 15 hold position c of the first-stage groups of
-// all four blocks of 16, which load_quads_reversed sorts into the blocks'
+// all four blocks of 16, which load_quads<true> sorts into the blocks'
 // lanes. Then the first stage (groups 0 .. 15), a transpose per block, the
 // stage of span 8 (groups 0 .. 3, one per block) and the last, radix-4,
 // stage across the four blocks.
@@ -214,7 +228,7 @@ __attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugat
 #pragma GCC unroll 4
     for (int pos = 0; pos < 4; ++pos) {
         V re[4], im[4];
-        V::load_quads_reversed(a + 32 * rev[pos], re, im);
+        V::template load_quads<true>(a + 32 * rev[pos], re, im);
 #pragma GCC unroll 4
         for (int v = 0; v < 4; ++v) {
             x[rev[v]][pos] = {re[v], c == Conjugation::conjugate ? -im[v] : im[v]};

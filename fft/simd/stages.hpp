@@ -105,11 +105,10 @@ LATFFT_INLINE inline void group_with(double* a, int l, int g, int j0, int j1, co
     });
 }
 
-// Groups g .. g + W - 1 of the stage of span 2 (one butterfly per group, at
-// points 4g .. 4g + 3), one group per lane; g >= 2 and even. The factors of
-// W neighbouring groups are W neighbouring table entries for w1, and W/2
-// entries, each also turned by 90 degrees, for w2: first_stage_factors
-// gives them in lane order.
+// The factors of the stage of span 2 for groups g .. g + W - 1, group g + k
+// in lane k, as group_twiddles computes them; g >= 2 and even. The factors
+// of W neighbouring groups are W neighbouring table entries for w1, and W/2
+// entries, each also turned by 90 degrees, for w2.
 template <class V>
 LATFFT_INLINE inline Twiddles<V> first_stage_factors(int g, const double* table)
 {
@@ -122,6 +121,8 @@ LATFFT_INLINE inline Twiddles<V> first_stage_factors(int g, const double* table)
     return w;
 }
 
+// Groups g .. g + W - 1 of the stage of span 2 (one butterfly per group, at
+// points 4g .. 4g + 3), one group per lane; g >= 2 and even.
 template <class V, bool Negative>
 inline void first_stage_lanes(double* a, int g, const double* table)
 {

@@ -140,43 +140,29 @@ struct V4 {
     }
 
     // Sixteen consecutive points as four groups of four, each group across
-    // the vectors: lane q of re[c] and im[c] holds point 4q + c.
+    // the vectors: lane q of re[c] and im[c] holds point 4q + c, or with
+    // Reversed point 4 rev(q) + c (the groups in bit-reversed lane order, rev
+    // over two bits).
+    template <bool Reversed = false>
     static void load_quads(const double* p, V4 (&re)[4], V4 (&im)[4])
     {
-        __m256d raw[8];  // raw[k]: points 2k and 2k + 1
+        __m256d raw[8];  // raw[k]: points 2k and 2k + 1; group q in raw[2q], raw[2q + 1]
         for (int k = 0; k < 8; ++k) {
             raw[k] = _mm256_loadu_pd(p + 4 * k);
         }
+        // The groups of lanes 1 and 2, paired with those of lanes 0 and 3.
+        constexpr int lane1 = Reversed ? 2 : 1;
+        constexpr int lane2 = Reversed ? 1 : 2;
         for (int h = 0; h < 2; ++h) {
-            // Points 2h and 2h + 1 of groups 0, 1 and of groups 2, 3.
-            const __m256d re01 = _mm256_unpacklo_pd(raw[h], raw[2 + h]);
-            const __m256d im01 = _mm256_unpackhi_pd(raw[h], raw[2 + h]);
-            const __m256d re23 = _mm256_unpacklo_pd(raw[4 + h], raw[6 + h]);
-            const __m256d im23 = _mm256_unpackhi_pd(raw[4 + h], raw[6 + h]);
+            // Points 2h and 2h + 1 of the groups of lanes 0, 1 and of lanes 2, 3.
+            const __m256d re01 = _mm256_unpacklo_pd(raw[h], raw[2 * lane1 + h]);
+            const __m256d im01 = _mm256_unpackhi_pd(raw[h], raw[2 * lane1 + h]);
+            const __m256d re23 = _mm256_unpacklo_pd(raw[2 * lane2 + h], raw[6 + h]);
+            const __m256d im23 = _mm256_unpackhi_pd(raw[2 * lane2 + h], raw[6 + h]);
             re[2 * h].v = _mm256_permute2f128_pd(re01, re23, 0x20);
             re[2 * h + 1].v = _mm256_permute2f128_pd(re01, re23, 0x31);
             im[2 * h].v = _mm256_permute2f128_pd(im01, im23, 0x20);
             im[2 * h + 1].v = _mm256_permute2f128_pd(im01, im23, 0x31);
-        }
-    }
-    // The same sixteen points with the groups in bit-reversed lane order:
-    // lane q of re[c] and im[c] holds point 4 rev(q) + c, rev over two bits.
-    static void load_quads_reversed(const double* p, V4 (&re)[4], V4 (&im)[4])
-    {
-        __m256d raw[8];  // raw[k]: points 2k and 2k + 1
-        for (int k = 0; k < 8; ++k) {
-            raw[k] = _mm256_loadu_pd(p + 4 * k);
-        }
-        for (int h = 0; h < 2; ++h) {
-            // Points 2h and 2h + 1 of groups 0, 2 and of groups 1, 3.
-            const __m256d re02 = _mm256_unpacklo_pd(raw[h], raw[4 + h]);
-            const __m256d im02 = _mm256_unpackhi_pd(raw[h], raw[4 + h]);
-            const __m256d re13 = _mm256_unpacklo_pd(raw[2 + h], raw[6 + h]);
-            const __m256d im13 = _mm256_unpackhi_pd(raw[2 + h], raw[6 + h]);
-            re[2 * h].v = _mm256_permute2f128_pd(re02, re13, 0x20);
-            re[2 * h + 1].v = _mm256_permute2f128_pd(re02, re13, 0x31);
-            im[2 * h].v = _mm256_permute2f128_pd(im02, im13, 0x20);
-            im[2 * h + 1].v = _mm256_permute2f128_pd(im02, im13, 0x31);
         }
     }
     // Eight consecutive points: points 0, 4, 2, 6 into lanes 0..3 of re0 and
@@ -388,7 +374,6 @@ concept HoldsQuads = TransposesLanes<V> && requires(const double* p, double* q, 
         } -> std::same_as<V>;
     V::load_packed(p, y, y);
     V::load_octet(p, y, y, y, y);
-    V::load_quads_reversed(p, x, x);
 };
 
 // What the 64-point blocks of register_blocks.hpp ask of an eight-lane
