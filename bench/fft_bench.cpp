@@ -16,12 +16,12 @@
 // FFTW's planners run without a time limit, so that FFTW is timed at its
 // best: a plan that hits FFTW's limit is an inferior one, and FFTW does not
 // keep it as wisdom either. LATFFT_FFTW_TIMELIMIT=seconds sets a limit for a
-// quick run; every FFTW_MEASURE and FFTW_PATIENT benchmark then reports
-// plan_capped = 1 when its planning reached the limit or its plan is missing
-// from the wisdom (FFTW keeps none of a plan the limit cut short, which may
-// come back well before the limit). plan_in_wisdom = 1
-// says that FFTW's wisdom holds the plan after planning (checked with
-// FFTW_WISDOM_ONLY), so that the saved file serves the next run. This program
+// quick run. Every FFTW_MEASURE and FFTW_PATIENT benchmark reports
+// plan_in_wisdom = 1 when FFTW's wisdom holds its plan after planning
+// (checked with FFTW_WISDOM_ONLY), so that the saved file serves the next
+// run, and plan_capped = 1 when a limit was set and planning reached it or
+// the plan is missing from the wisdom (FFTW keeps none of a plan the limit
+// cut short, which may come back well before the limit). This program
 // never calls fftw_init_threads(): a process that does rejects wisdom made
 // without thread support, so threads_bench plans on its own.
 //
