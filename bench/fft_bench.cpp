@@ -11,8 +11,24 @@
 // FFTW_PATIENT plans take minutes at the largest sizes. With
 // LATFFT_FFTW_WISDOM=file, FFTW's wisdom is read from the file first (when it
 // exists) and written back at the end, so a later run reuses the plans and
-// its plan_s shows the time of a plan from wisdom. FFTW_MEASURE planning is
-// capped at 5 s per plan, FFTW_PATIENT at 120 s.
+// its plan_s shows the time of a plan from wisdom.
+//
+// FFTW's planners run without a time limit, so that FFTW is timed at its
+// best: a plan that hits FFTW's limit is an inferior one, and FFTW does not
+// keep it as wisdom either. LATFFT_FFTW_TIMELIMIT=seconds sets a limit for a
+// quick run. Every FFTW_MEASURE and FFTW_PATIENT benchmark reports
+// plan_in_wisdom = 1 when FFTW's wisdom holds its plan after planning
+// (checked with FFTW_WISDOM_ONLY), so that the saved file serves the next
+// run, and plan_capped = 1 when a limit was set and planning reached it or
+// the plan is missing from the wisdom (FFTW keeps none of a plan the limit
+// cut short, which may come back well before the limit). This program
+// never calls fftw_init_threads(): a process that does rejects wisdom made
+// without thread support, so threads_bench plans on its own.
+//
+// The "bound" benchmarks measure one core's peak without FMA: the clock
+// from a chain of dependent integer adds (one cycle each on every x86-64
+// core), and the double-precision throughput of independent vector adds and
+// multiplies, half of each, on the widest registers the CPU has.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <gsl/gsl_errno.h>
@@ -59,6 +75,8 @@ public:
     virtual void run() = 0;                                   // one forward transform
     virtual std::vector<double> output() = 0;                 // interleaved, row-major
     double planning_seconds = 0.0;
+    int plan_capped = -1;     // FFTW's: 1 when planning reached the time limit
+    int plan_in_wisdom = -1;  // FFTW's: 1 when its wisdom holds the plan
 };
 
 // --- This engine ---------------------------------------------------------
@@ -125,17 +143,36 @@ double first_planning_seconds(Shape s, unsigned flags, double seconds)
     return first.try_emplace({s.two_d, s.points, flags}, seconds).first->second;
 }
 
+// The planner's time limit in seconds: none (FFTW_NO_TIMELIMIT) unless
+// LATFFT_FFTW_TIMELIMIT sets one.
+double planner_time_limit()
+{
+    const char* limit = std::getenv("LATFFT_FFTW_TIMELIMIT");
+    return limit != nullptr ? std::atof(limit) : FFTW_NO_TIMELIMIT;
+}
+
 class Fftw final : public Engine {
 public:
     Fftw(Shape s, unsigned flags) : s_(s)
     {
         data_ = fftw_alloc_complex(s.total());
+        const double limit = flags == FFTW_ESTIMATE ? FFTW_NO_TIMELIMIT : planner_time_limit();
+        fftw_set_timelimit(limit);
         const auto start = std::chrono::steady_clock::now();
-        plan_ = s.two_d ? fftw_plan_dft_2d(s.n1, s.points, data_, data_, FFTW_FORWARD, flags)
-                        : fftw_plan_dft_1d(s.points, data_, data_, FFTW_FORWARD, flags);
+        plan_ = make_plan(flags);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         planning_seconds = first_planning_seconds(s, flags, seconds);
+        if (flags != FFTW_ESTIMATE) {
+            fftw_plan held = make_plan(flags | FFTW_WISDOM_ONLY);
+            plan_in_wisdom = held != nullptr ? 1 : 0;
+            if (held != nullptr) {
+                fftw_destroy_plan(held);
+            }
+            // FFTW keeps no wisdom of a plan that its limit cut short, and a
+            // plan cut short may come back well before the limit.
+            plan_capped = limit > 0 && (seconds >= limit || plan_in_wisdom == 0) ? 1 : 0;
+        }
     }
     ~Fftw() override
     {
@@ -154,6 +191,12 @@ public:
     }
 
 private:
+    fftw_plan make_plan(unsigned flags)
+    {
+        return s_.two_d ? fftw_plan_dft_2d(s_.n1, s_.points, data_, data_, FFTW_FORWARD, flags)
+                        : fftw_plan_dft_1d(s_.points, data_, data_, FFTW_FORWARD, flags);
+    }
+
     Shape s_;
     fftw_complex* data_ = nullptr;
     fftw_plan plan_ = nullptr;
@@ -292,6 +335,92 @@ bool agrees_with_fftw(Shape s, const std::vector<double>& input, const std::vect
     return std::sqrt(err) <= bound;
 }
 
+// --- The bounds of one core ----------------------------------------------
+
+#if defined(__x86_64__)
+// The clock: rounds of 100 dependent integer adds, one cycle each.
+void bound_clock(benchmark::State& state)
+{
+    std::uint64_t x = 0;
+    for (auto _ : state) {
+        asm volatile(".rept 100\n\taddq $1, %0\n\t.endr" : "+r"(x));
+    }
+    benchmark::DoNotOptimize(x);
+    state.counters["GHz"] =
+        benchmark::Counter(100e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Independent adds and multiplies in equal numbers, on zeros so that no
+// operand is ever subnormal: each of the registers ADDS is a chain of adds,
+// each of MULS a chain of multiplies, enough chains to keep every unit busy
+// through its latency. A round is 16 x (adds + multiplies) vector operations.
+#define LATFFT_ADD_MUL_ROUND(R, ZERO, ADDS, MULS, CONST)                                           \
+    ".irp k, " ADDS "," MULS "," CONST "\n\t" ZERO " %%" R "\\k, %%" R "\\k, %%" R "\\k\n\t"       \
+    ".endr\n\t"                                                                                    \
+    ".rept 16\n\t"                                                                                 \
+    ".irp k, " ADDS "\n\t"                                                                         \
+    "vaddpd %%" R CONST ", %%" R "\\k, %%" R "\\k\n\t"                                             \
+    ".endr\n\t"                                                                                    \
+    ".irp k, " MULS "\n\t"                                                                         \
+    "vmulpd %%" R CONST ", %%" R "\\k, %%" R "\\k\n\t"                                             \
+    ".endr\n\t"                                                                                    \
+    ".endr\n\t"
+
+#define LATFFT_LOW_CLOBBERS                                                                        \
+    "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",       \
+        "xmm11", "xmm12", "xmm13", "xmm14", "xmm15"
+
+// 7 + 7 chains in the 16 registers that VEX encodes (128 and 256 bits).
+template <int Bits>
+void bound_add_mul(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if constexpr (Bits == 256) {
+            asm volatile(
+                LATFFT_ADD_MUL_ROUND("ymm", "vxorpd", "0,1,2,3,4,5,6", "7,8,9,10,11,12,13", "14")::
+                    : LATFFT_LOW_CLOBBERS);
+        } else {
+            asm volatile(
+                LATFFT_ADD_MUL_ROUND("xmm", "vxorpd", "0,1,2,3,4,5,6", "7,8,9,10,11,12,13", "14")::
+                    : LATFFT_LOW_CLOBBERS);
+        }
+    }
+    const double flops = 16.0 * 14.0 * (Bits / 64);
+    state.counters["GFlops"] =
+        benchmark::Counter(flops * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// 14 + 14 chains in AVX-512's 32 registers.
+__attribute__((target("avx512f"))) void bound_add_mul_512(benchmark::State& state)
+{
+    for (auto _ : state) {
+        asm volatile(LATFFT_ADD_MUL_ROUND("zmm", "vpxorq", "0,1,2,3,4,5,6,7,8,9,10,11,12,13",
+                                          "14,15,16,17,18,19,20,21,22,23,24,25,26,27", "28")::
+                         : LATFFT_LOW_CLOBBERS, "xmm16", "xmm17", "xmm18", "xmm19", "xmm20",
+                           "xmm21", "xmm22", "xmm23", "xmm24", "xmm25", "xmm26", "xmm27", "xmm28");
+    }
+    state.counters["GFlops"] =
+        benchmark::Counter(16.0 * 28.0 * 8.0 * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+#undef LATFFT_LOW_CLOBBERS
+#undef LATFFT_ADD_MUL_ROUND
+
+void register_bounds()
+{
+    benchmark::RegisterBenchmark("bound/clock/0", bound_clock);
+    // The VEX-encoded 128-bit form needs AVX; SSE2 alone is not measured.
+    if (__builtin_cpu_supports("avx")) {
+        benchmark::RegisterBenchmark("bound/add_mul/128", bound_add_mul<128>);
+        benchmark::RegisterBenchmark("bound/add_mul/256", bound_add_mul<256>);
+    }
+    if (__builtin_cpu_supports("avx512f")) {
+        benchmark::RegisterBenchmark("bound/add_mul/512", bound_add_mul_512);
+    }
+}
+#else
+void register_bounds() {}
+#endif
+
 using Factory = std::function<std::unique_ptr<Engine>(Shape)>;
 
 void run_benchmark(benchmark::State& state, const Factory& make, Shape s)
@@ -330,10 +459,15 @@ void run_benchmark(benchmark::State& state, const Factory& make, Shape s)
     if (engine->planning_seconds > 0) {
         state.counters["plan_s"] = engine->planning_seconds;
     }
+    if (engine->plan_capped >= 0) {
+        state.counters["plan_capped"] = engine->plan_capped;
+        state.counters["plan_in_wisdom"] = engine->plan_in_wisdom;
+    }
 }
 
 void register_all()
 {
+    register_bounds();
     std::vector<std::pair<std::string, Factory>> one_d, two_d;
     const auto add_ours = [&](std::vector<std::pair<std::string, Factory>>& list) {
         list.emplace_back("latfft", [](Shape s) {
@@ -349,14 +483,10 @@ void register_all()
     const auto add_fftw = [&](std::vector<std::pair<std::string, Factory>>& list) {
         list.emplace_back("fftw_estimate",
                           [](Shape s) { return std::make_unique<Fftw>(s, FFTW_ESTIMATE); });
-        list.emplace_back("fftw_measure", [](Shape s) {
-            fftw_set_timelimit(5.0);
-            return std::make_unique<Fftw>(s, FFTW_MEASURE);
-        });
-        list.emplace_back("fftw_patient", [](Shape s) {
-            fftw_set_timelimit(120.0);
-            return std::make_unique<Fftw>(s, FFTW_PATIENT);
-        });
+        list.emplace_back("fftw_measure",
+                          [](Shape s) { return std::make_unique<Fftw>(s, FFTW_MEASURE); });
+        list.emplace_back("fftw_patient",
+                          [](Shape s) { return std::make_unique<Fftw>(s, FFTW_PATIENT); });
     };
     add_ours(one_d);
     add_fftw(one_d);

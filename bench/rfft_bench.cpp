@@ -279,8 +279,9 @@ void register_shape(const std::string& dim, Shape s, const std::string& size)
 
 int main(int argc, char** argv)
 {
-    fftw_set_timelimit(5.0);
-    for (int log2n = 8; log2n <= 22; ++log2n) {
+    // No time limit: a plan that hits FFTW's limit is an inferior one.
+    fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+    for (int log2n = 6; log2n <= 22; ++log2n) {
         register_shape("1d", {1, std::size_t{1} << log2n, false}, std::to_string(log2n));
     }
     for (std::size_t n = 64; n <= 2048; n *= 2) {

@@ -71,10 +71,25 @@ def collect(data):
         if b.get("aggregate_name") != "median" or b.get("error_occurred"):
             continue
         kind, engine, size = b["run_name"].split("/")
+        if kind == "bound":
+            continue
         ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
         table[(kind, int(size))][engine] = (ns, b["GFlops"], b["heap_requests"],
-                                            b.get("plan_s"))
+                                            b.get("plan_s"), b.get("plan_capped"),
+                                            b.get("plan_in_wisdom"))
     return table
+
+
+def collect_bounds(data):
+    """The measured bounds of one core: {'GHz': clock, bits: add+mul GFlops}."""
+    bounds = {}
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+            continue
+        kind, what, bits = b["run_name"].split("/")
+        if kind == "bound":
+            bounds["GHz" if what == "clock" else int(bits)] = b.get("GHz", b.get("GFlops"))
+    return bounds
 
 
 REAL_KINDS = ("rfft1d", "irfft1d", "rfft2d", "irfft2d")
@@ -315,22 +330,35 @@ def write_threads_plot(table):
     subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
 
 
-FLOP_BOUND = 37.7  # nominal GFlops, derived in bounds_markdown
 MEMORY_BOUND = 82.4
 
 
-def bounds_markdown(table):
+def flop_bound(bounds):
+    """The measured add+mul peak without FMA of one core, widest registers."""
+    widths = [k for k in bounds if k != "GHz"]
+    return bounds[max(widths)] if widths else None
+
+
+def bounds_markdown(table, bounds):
     """How far the engine is from the flop and memory bounds of one core."""
     def gflops(kind, size):
         row = table.get((kind, size), {})
         return row["latfft"][1] if "latfft" in row else None
+    peak = flop_bound(bounds)
+    widths = sorted(k for k in bounds if k != "GHz")
+    measured = ", ".join(f"{bounds[w]:.1f} GFlops with {w}-bit vectors" for w in widths)
+    clock = bounds.get("GHz")
     lines = ["## Bounds of one core", "",
-             "Flop bound without FMA. A radix-4 butterfly of the engine is 22 adds and 12",
-             "multiplies (8 complex adds, 3 complex products of 4 multiplies and 2 adds) for 4",
-             "points over 2 levels, nominally 40 of the `5 N log2 N` flops. Zen 4 issues 2",
-             "256-bit adds and 2 256-bit multiplies per cycle, 8 of each in doubles, so the",
-             "adds bind: 22 / 8 = 2.75 cycles per butterfly, 40 / 2.75 = 14.5 nominal flops per",
-             "cycle, 37.7 GFlops at the 2.6 GHz reported.", "",
+             "Flop bound without FMA, measured by the benchmark's `bound` group on the core",
+             "it runs on: the clock from a chain of dependent integer adds (one cycle each),",
+             f"{clock:.2f} GHz; the throughput of independent vector adds and multiplies in" if clock
+             else "the throughput of independent vector adds and multiplies in",
+             f"equal numbers: {measured}" +
+             (f", that is {peak / clock:.1f} flops per cycle." if peak and clock else "."),
+             "The bound below is the widest, every lane op counted as a flop. The engine's",
+             "radix-4 butterfly is 22 adds and 12 multiplies for 4 points over 2 levels,",
+             "nominally 40 of the `5 N log2 N` flops, so with as many add units as multiply",
+             "units the adds bind and 40 / 44 of the peak is the most its mix can reach.", "",
              "Memory bound, beyond the caches (32 MiB of L3): at least one read and one write",
              "of the data, 32 bytes per point, at the one-thread copy bandwidth measured in the",
              "threads section (about 24 GB/s): 5.6 ms for 2^22 points or 2048 x 2048, 82 GFlops",
@@ -346,7 +374,7 @@ def bounds_markdown(table):
         g = gflops(kind, size)
         if g is None:
             continue
-        lines.append(f"| {label} | {g:.1f} | {g / FLOP_BOUND:.0%} | " +
+        lines.append(f"| {label} | {g:.1f} | " + (f"{g / peak:.0%}" if peak else "-") + " | " +
                      (f"{g / memory:.0%}" if memory else "-") + " |")
     lines.append("")
     return lines
@@ -363,7 +391,7 @@ def cpu_name():
     return platform.processor()
 
 
-def write_markdown(table, engines, context, failed, real_table, extra):
+def write_markdown(table, engines, context, failed, real_table, extra, bounds):
     lines = ["# Benchmark: latfft beside FFTW, GSL and Eigen", "",
              f"Measured {date.today().isoformat()} on {cpu_name()} ({context['num_cpus']} CPUs "
              f"reported, {context['mhz_per_cpu']} MHz), one thread, by `bench/run_benchmarks.py`.",
@@ -374,8 +402,13 @@ def write_markdown(table, engines, context, failed, real_table, extra):
              "(below 1: latfft is faster). GFlops = 5 N log2 N / t, N the total number of points.",
              "`heap` is the number of heap requests latfft made during the timed loop.",
              "FFTW's plans come from the wisdom an earlier run saved (build/bench/fftw-wisdom),",
-             "planned with FFTW_MEASURE capped at 5 s per plan and FFTW_PATIENT at 120 s.", ""]
-    lines += bounds_markdown(table)
+             "planned with FFTW_MEASURE and FFTW_PATIENT without a time limit (a plan that hits",
+             "FFTW's limit is an inferior one, and FFTW keeps no wisdom of it). Each plan is",
+             "checked to be held in the wisdom after planning; the planning notes below name",
+             "any plan that hit a limit set with LATFFT_FFTW_TIMELIMIT or that the wisdom",
+             "lacks. fft_bench never calls `fftw_init_threads()`: a process that does rejects",
+             "wisdom made without thread support, so the threads benchmark plans on its own.", ""]
+    lines += bounds_markdown(table, bounds)
     for kind, title, unit in (("fft1d", "One-dimensional, N points", "log2 N"),
                               ("fft2d", "Two-dimensional, N x N points", "N")):
         sizes = sorted(s for (k, s) in table if k == kind)
@@ -396,10 +429,16 @@ def write_markdown(table, engines, context, failed, real_table, extra):
             cells = [f"{row[e][0]:.0f} ({row[e][1]:.1f})" if e in row else "-" for e in present]
             lines.append(f"| {s} | {ratio} | {ratio_p} | {heap} | " + " | ".join(cells) + " |")
         for planner, name in (("fftw_measure", "FFTW_MEASURE"), ("fftw_patient", "FFTW_PATIENT")):
-            plans = [f"{s}: {table[(kind, s)][planner][3]:.3g} s" for s in sizes
-                     if planner in table[(kind, s)] and table[(kind, s)][planner][3]]
+            held = [(s, table[(kind, s)][planner]) for s in sizes if planner in table[(kind, s)]]
+            plans = [f"{s}: {v[3]:.3g} s" for s, v in held if v[3]]
+            capped = [str(s) for s, v in held if v[4] == 1]
+            missing = [str(s) for s, v in held if v[5] == 0]
             lines += ["", f"{name} planning time (not in the times above; from saved wisdom",
-                      "when an earlier run planned it): " + ", ".join(plans)]
+                      "when an earlier run planned it): " + ", ".join(plans) + ". " +
+                      ("Hit the time limit: " + ", ".join(capped) + ". " if capped else
+                       "No plan hit a time limit. ") +
+                      ("Not held in the wisdom: " + ", ".join(missing) + "." if missing else
+                       "The wisdom holds every plan.")]
         lines.append("")
     if real_table:
         lines += real_markdown(real_table)
@@ -413,7 +452,7 @@ def write_markdown(table, engines, context, failed, real_table, extra):
         f.write("\n".join(lines))
 
 
-def write_plot(table, engines, real_table):
+def write_plot(table, engines, real_table, peak):
     data_dir = tempfile.mkdtemp()
     plots = []
     for kind in ("rfft1d", "irfft1d"):
@@ -448,8 +487,9 @@ def write_plot(table, engines, real_table):
         lines = [f"'{p}' using 1:2 with linespoints title '{e}'" for k, e, p in plots if k == kind]
         if kind in ("fft1d", "fft2d"):
             # The bounds of one core from bounds_markdown, in the same units.
-            lines.append(f"{FLOP_BOUND} with lines dashtype 2 lc rgb 'black' "
-                         "title 'flop bound, one core, no FMA'")
+            if peak:
+                lines.append(f"{peak} with lines dashtype 2 lc rgb 'black' "
+                             "title 'flop bound, one core, no FMA (measured)'")
             lines.append(f"(x >= 21 ? {MEMORY_BOUND} : 1/0) with lines dashtype 3 lc rgb 'black' "
                          "title 'memory bound beyond the caches, one pass'")
         script += [f"set title '{title}'", "set xlabel 'log2 N'", "plot " + ", ".join(lines)]
@@ -494,8 +534,9 @@ def main():
                                   if g == "bandwidth" and v[1])
         extra += axes_markdown(run_axes(axes_binary, sys.argv[2:]), bandwidth)
     extra += python_markdown()
-    write_markdown(table, engines, data["context"], failed, real_table, extra)
-    write_plot(table, engines, real_table)
+    bounds = collect_bounds(data)
+    write_markdown(table, engines, data["context"], failed, real_table, extra, bounds)
+    write_plot(table, engines, real_table, flop_bound(bounds))
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include "fft/simd/lines.hpp"
 #include "fft/simd/passes_2d.hpp"
 #include "fft/simd/permutations.hpp"
+#include "fft/simd/register_blocks.hpp"
 #include "fft/simd/stages.hpp"
 
 namespace latfft::fft_detail {
@@ -39,9 +40,26 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
         runner = nullptr;
     }
     const Conjugation c = direction < 0 ? Conjugation::conjugate : Conjugation::none;
+    // 16, 32 and 64 points straight through in registers, their permutation
+    // in the loads (register_blocks.hpp).
+    if constexpr (HoldsQuads<VN>) {
+        if (n == 32) {
+            whole_16_points<VN, false>(a, c, c, twiddle_table);
+            return;
+        }
+        if (n == 64) {
+            whole_32_points<VN, false>(a, c, c, twiddle_table);
+            return;
+        }
+        if (n == 128) {
+            whole_64_points<VN, false>(a, c, c, twiddle_table);
+            return;
+        }
+    }
     int* offsets = int_work + 2;
     const PermutationPlan plan = plan_permutation<VN>(n, offsets);
-    const FirstStage first = permute<VN, false>(plan, offsets, a, c, twiddle_table, runner);
+    const FirstStage first =
+        permute_with_blocks<VW, VN, false>(plan, offsets, a, c, twiddle_table, runner);
     run_stages<VW, VN, false>(a, n, c, first, twiddle_table, runner);
 }
 

@@ -313,7 +313,8 @@ void transform_row(double* row, int n2, const PermutationPlan* plan, const int* 
 {
     FirstStage first = FirstStage::to_run;
     if (n2 > 4) {
-        first = permute<VN, Negative>(*plan, offsets, row, Conjugation::none, table);
+        first =
+            permute_with_blocks<VW, VN, Negative>(*plan, offsets, row, Conjugation::none, table);
     }
     if (n2 >= 8) {
         run_stages<VW, VN, Negative>(row, n2, Conjugation::none, first, table);

@@ -1,11 +1,16 @@
-// The bit-reversal permutation of the wide paths, and the permutation fused
-// with the first stage (span 2), which then runs while the points are in
-// registers. Same results as blocked_bit_reverse followed by that stage.
-//
-// Both forms need vectors that exchange pairs of interleaved points
-// (ExchangesPointPairs), the fused one also a 4 x 4 lane transpose and
-// gathers (TransposesLanes, GathersPoints). A path without them takes
-// blocked_bit_reverse and runs the first stage among the others.
+// The bit-reversal permutation of the wide paths, and the first stages that
+// run with it while the points are in registers. Same results as
+// blocked_bit_reverse followed by those stages. Three forms:
+//   - block exchanges, then the stages of spans 2, 8 and 32 on blocks of 64
+//     points, or those of spans 2 and 8 on blocks of 16 points
+//     (register_blocks.hpp), for runs that fit in cache;
+//   - the permutation fused with the first stage (span 2), for longer runs;
+//   - block exchanges alone.
+// Every form needs vectors that exchange pairs of interleaved points
+// (ExchangesPointPairs), the first also HoldsQuads, the fused one a 4 x 4
+// lane transpose and gathers (TransposesLanes, GathersPoints). A path
+// without them takes blocked_bit_reverse and runs the first stage among the
+// others.
 //
 // The offset table is built once per transform (plan_permutation) and then
 // only read, so that tasks on several threads, and rows of one matrix, share
@@ -15,6 +20,7 @@
 #include "fft/fft_detail.hpp"
 #include "fft/parallel_detail.hpp"
 #include "fft/radix4_detail.hpp"
+#include "fft/simd/register_blocks.hpp"
 #include "fft/simd/stages.hpp"
 #include "fft/simd/vectors.hpp"
 
@@ -27,7 +33,7 @@ struct PermutationPlan {
     int n;
     OffsetTable t;
     int tasks;         // independent parts (tile rows or block rows)
-    bool fuses_first;  // whether the first stage runs inside the permutation
+    FirstStage first;  // the first stages that run with the permutation
 };
 
 // --- Exchanges of 2 x 2 blocks of points ------------------------------------
@@ -230,17 +236,21 @@ void fused_block_rows(const PermutationPlan& plan, const int* offsets, double* a
 template <class V>
 constexpr bool fuses_first_stage = ExchangesPointPairs<V>&& TransposesLanes<V>&& GathersPoints<V>;
 
-// Builds the offset table for runs of n > 4 doubles, and chooses the fused
-// form where the vectors and the length allow it.
+// Builds the offset table for runs of n > 4 doubles, and chooses the form
+// that the vectors and the length allow.
 template <class V>
 PermutationPlan plan_permutation(int n, int* offsets)
 {
-    PermutationPlan plan{n, build_offsets(n, 4, offsets), 1, false};
+    PermutationPlan plan{n, build_offsets(n, 4, offsets), 1, FirstStage::to_run};
     if constexpr (ExchangesPointPairs<V>) {
         if (n >= 8) {
-            // Fewer than 8 offsets leave no 4 x 4 block for the fused form.
-            plan.fuses_first = fuses_first_stage<V> && n >= 128;
-            const int unit = plan.fuses_first ? 4 : exchange_tile;
+            if (HoldsQuads<V> && n >= span8_block_min_doubles && n <= leaf_doubles) {
+                plan.first = FirstStage::done_with_span8;
+            } else if (fuses_first_stage<V> && n >= 128) {
+                // Fewer than 8 offsets leave no 4 x 4 block for the fused form.
+                plan.first = FirstStage::done;
+            }
+            const int unit = plan.first == FirstStage::done ? 4 : exchange_tile;
             plan.tasks = (plan.t.m + unit - 1) / unit;
             return plan;
         }
@@ -258,7 +268,7 @@ void permute_rows(const PermutationPlan& plan, const int* offsets, double* a, Co
     if constexpr (ExchangesPointPairs<V>) {
         if (plan.n >= 8) {
             if constexpr (fuses_first_stage<V>) {
-                if (plan.fuses_first) {
+                if (plan.first == FirstStage::done) {
                     if (c == Conjugation::conjugate) {
                         fused_block_rows<V, Conjugation::conjugate, Negative>(plan, offsets, a,
                                                                               table, row0, row1);
@@ -280,8 +290,8 @@ void permute_rows(const PermutationPlan& plan, const int* offsets, double* a, Co
     blocked_bit_reverse_tiles(plan.t, offsets, a, c, row0, row1);
 }
 
-// The whole permutation of the run at a, its rows on `runner`; returns
-// whether the first stage ran in it.
+// The whole permutation of the run at a, its rows on `runner`, and the
+// first stages that the plan runs with it; returns which those were.
 template <class V, bool Negative>
 FirstStage permute(const PermutationPlan& plan, const int* offsets, double* a, Conjugation c,
                    const double* table, TaskRunner* runner = nullptr)
@@ -291,7 +301,31 @@ FirstStage permute(const PermutationPlan& plan, const int* offsets, double* a, C
         const auto [row0, row1] = part_range(plan.tasks, parts, i, 1);
         permute_rows<V, Negative>(plan, offsets, a, c, table, row0, row1);
     });
-    return plan.fuses_first ? FirstStage::done : FirstStage::to_run;
+    if constexpr (HoldsQuads<V>) {
+        if (plan.first == FirstStage::done_with_span8) {
+            span2_span8_blocks<V, Negative>(a, plan.n, table);
+        }
+    }
+    return plan.first;
+}
+
+// permute, except that where the widest vectors VW hold 64-point blocks
+// (HoldsOctets) and the run fits in cache, the permutation is plain block
+// exchanges and the stages of spans 2, 8 and 32 run in those blocks.
+template <class VW, class V, bool Negative>
+FirstStage permute_with_blocks(const PermutationPlan& plan, const int* offsets, double* a,
+                               Conjugation c, const double* table, TaskRunner* runner = nullptr)
+{
+    if constexpr (HoldsOctets<VW>) {
+        if (plan.n >= span32_block_min_doubles && plan.n <= leaf_doubles) {
+            PermutationPlan exchanges = plan;
+            exchanges.first = FirstStage::to_run;
+            permute<V, Negative>(exchanges, offsets, a, c, table, runner);
+            span2_to_span32_blocks<VW, Negative>(a, plan.n, table);
+            return FirstStage::done_through_span32;
+        }
+    }
+    return permute<V, Negative>(plan, offsets, a, c, table, runner);
 }
 
 }  // namespace

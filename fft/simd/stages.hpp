@@ -37,8 +37,21 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 // once; 2^14 and 2^16 measured no better at 2^16 to 2^22 points.
 constexpr int leaf_doubles = 1 << 15;
 
-// Whether the stage of span 2 has already run (fused into the permutation).
-enum class FirstStage { to_run, done };
+// Which of the first stages have already run with the permutation: none,
+// the stage of span 2, those of spans 2 and 8, or those of spans 2, 8 and 32.
+enum class FirstStage { to_run, done, done_with_span8, done_through_span32 };
+
+// The span of the first stage that is still to run.
+inline int first_span_to_run(FirstStage first)
+{
+    switch (first) {
+    case FirstStage::to_run: return 2;
+    case FirstStage::done: return 8;
+    case FirstStage::done_with_span8: return 32;
+    case FirstStage::done_through_span32: break;
+    }
+    return 128;
+}
 
 template <class V>
 inline Twiddles<V> broadcast(const Twiddles<double>& w)
@@ -92,10 +105,24 @@ LATFFT_INLINE inline void group_with(double* a, int l, int g, int j0, int j1, co
     });
 }
 
-// Groups g .. g + W - 1 of the stage of span 2 (one butterfly per group, at
-// points 4g .. 4g + 3), one group per lane; g >= 2 and even. The factors of
-// W neighbouring groups are W neighbouring table entries for w1, and W/2
+// The factors of the stage of span 2 for groups g .. g + W - 1, group g + k
+// in lane k, as group_twiddles computes them; g >= 2 and even. The factors
+// of W neighbouring groups are W neighbouring table entries for w1, and W/2
 // entries, each also turned by 90 degrees, for w2.
+template <class V>
+LATFFT_INLINE inline Twiddles<V> first_stage_factors(int g, const double* table)
+{
+    Twiddles<V> w;
+    V::load_consecutive(table + 2 * g, w.w1r, w.w1i);
+    const V raw = V::loadu(table + g);
+    w.w2r = V::turn_real(raw);
+    w.w2i = V::turn_imag(raw);
+    derive_w3(w, V::broadcast(2.0));
+    return w;
+}
+
+// Groups g .. g + W - 1 of the stage of span 2 (one butterfly per group, at
+// points 4g .. 4g + 3), one group per lane; g >= 2 and even.
 template <class V, bool Negative>
 inline void first_stage_lanes(double* a, int g, const double* table)
 {
@@ -105,12 +132,7 @@ inline void first_stage_lanes(double* a, int g, const double* table)
     V::load_strided(b + 2, 4, p1.r, p1.i);
     V::load_strided(b + 4, 4, p2.r, p2.i);
     V::load_strided(b + 6, 4, p3.r, p3.i);
-    Twiddles<V> w;
-    V::load_strided(table + 2 * g, 1, w.w1r, w.w1i);
-    const V raw = V::loadu(table + g);
-    w.w2r = V::turn_real(raw);
-    w.w2i = V::turn_imag(raw);
-    derive_w3(w, V::broadcast(2.0));
+    const Twiddles<V> w = first_stage_factors<V>(g, table);
     butterfly<Negative, Group::general>(p0, p1, p2, p3, w, V::broadcast(table[2]));
     V::store_strided(b, 4, p0.r, p0.i);
     V::store_strided(b + 2, 4, p1.r, p1.i);
@@ -314,7 +336,7 @@ void run_stages(double* a, int n, Conjugation last, FirstStage first, const doub
                 TaskRunner* runner = nullptr)
 {
     const int l = last_span(n);
-    leading_stages<VW, VN, Negative>(a, n, l, first == FirstStage::done ? 8 : 2, table, runner);
+    leading_stages<VW, VN, Negative>(a, n, l, first_span_to_run(first), table, runner);
     const int parts = n > leaf_doubles ? task_count(runner, n) : 1;
     if (parts == 1) {
         last_stage_part<VW, VN, Negative>(a, n, l, last, 0, l, table);

@@ -53,6 +53,7 @@ struct V2 {
         _mm_storeu_pd(p + 2 * s, _mm_unpackhi_pd(re.v, im.v));
     }
     static void load_packed(const double* p, V2& re, V2& im) { load_strided(p, 1, re, im); }
+    static void load_consecutive(const double* p, V2& re, V2& im) { load_strided(p, 1, re, im); }
     static void store_packed(double* p, V2 re, V2 im) { store_strided(p, 1, re, im); }
     // W points s doubles apart, lanes in the type's order (the same for
     // loads and stores).
@@ -161,6 +162,8 @@ struct V4 {
     {
         store_points(rows[0] + at, rows[1] + at, rows[2] + at, rows[3] + at, re, im);
     }
+    // Four consecutive points, lane k holding point k.
+    static void load_consecutive(const double* p, V4& re, V4& im) { load_strided(p, 1, re, im); }
     static V4 turn_real(V4 raw)
     {
         return {_mm256_xor_pd(raw.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))};
@@ -179,6 +182,63 @@ struct V4 {
         b.v = _mm256_permute2f128_pd(t1, t3, 0x20);
         c.v = _mm256_permute2f128_pd(t0, t2, 0x31);
         d.v = _mm256_permute2f128_pd(t1, t3, 0x31);
+    }
+
+    // Sixteen consecutive points as four groups of four, each group across
+    // the vectors: lane q of re[c] and im[c] holds point 4q + c, or with
+    // Reversed point 4 rev(q) + c (the groups in bit-reversed lane order, rev
+    // over two bits).
+    template <bool Reversed = false>
+    static void load_quads(const double* p, V4 (&re)[4], V4 (&im)[4])
+    {
+        __m256d raw[8];  // raw[k]: points 2k and 2k + 1; group q in raw[2q], raw[2q + 1]
+        for (int k = 0; k < 8; ++k) {
+            raw[k] = _mm256_loadu_pd(p + 4 * k);
+        }
+        // The groups of lanes 1 and 2, paired with those of lanes 0 and 3.
+        constexpr int lane1 = Reversed ? 2 : 1;
+        constexpr int lane2 = Reversed ? 1 : 2;
+        for (int h = 0; h < 2; ++h) {
+            // Points 2h and 2h + 1 of the groups of lanes 0, 1 and of lanes 2, 3.
+            const __m256d re01 = _mm256_unpacklo_pd(raw[h], raw[2 * lane1 + h]);
+            const __m256d im01 = _mm256_unpackhi_pd(raw[h], raw[2 * lane1 + h]);
+            const __m256d re23 = _mm256_unpacklo_pd(raw[2 * lane2 + h], raw[6 + h]);
+            const __m256d im23 = _mm256_unpackhi_pd(raw[2 * lane2 + h], raw[6 + h]);
+            re[2 * h].v = _mm256_permute2f128_pd(re01, re23, 0x20);
+            re[2 * h + 1].v = _mm256_permute2f128_pd(re01, re23, 0x31);
+            im[2 * h].v = _mm256_permute2f128_pd(im01, im23, 0x20);
+            im[2 * h + 1].v = _mm256_permute2f128_pd(im01, im23, 0x31);
+        }
+    }
+    // Eight consecutive points: points 0, 4, 2, 6 into lanes 0..3 of re0 and
+    // im0, points 1, 5, 3, 7 into those of re1 and im1.
+    static void load_octet(const double* p, V4& re0, V4& im0, V4& re1, V4& im1)
+    {
+        const __m256d r0 = _mm256_loadu_pd(p);            // points 0, 1
+        const __m256d r1 = _mm256_loadu_pd(p + 4);        // 2, 3
+        const __m256d r2 = _mm256_loadu_pd(p + 8);        // 4, 5
+        const __m256d r3 = _mm256_loadu_pd(p + 12);       // 6, 7
+        const __m256d re02 = _mm256_unpacklo_pd(r0, r2);  // points 0, 4, 1, 5
+        const __m256d re13 = _mm256_unpacklo_pd(r1, r3);  // 2, 6, 3, 7
+        const __m256d im02 = _mm256_unpackhi_pd(r0, r2);
+        const __m256d im13 = _mm256_unpackhi_pd(r1, r3);
+        re0.v = _mm256_permute2f128_pd(re02, re13, 0x20);
+        re1.v = _mm256_permute2f128_pd(re02, re13, 0x31);
+        im0.v = _mm256_permute2f128_pd(im02, im13, 0x20);
+        im1.v = _mm256_permute2f128_pd(im02, im13, 0x31);
+    }
+    // Lane 0 of `lane0`, lane 1 of `lane1` and lanes 2, 3 of `rest`.
+    static V4 first_lanes_from(V4 lane0, V4 lane1, V4 rest)
+    {
+        return {_mm256_blend_pd(_mm256_blend_pd(rest.v, lane0.v, 0b0001), lane1.v, 0b0010)};
+    }
+    // Four consecutive points from lanes 0..3, in two full-width stores.
+    static void store_consecutive(double* p, V4 re, V4 im)
+    {
+        const __m256d even = _mm256_unpacklo_pd(re.v, im.v);  // points 0, 2
+        const __m256d odd = _mm256_unpackhi_pd(re.v, im.v);   // points 1, 3
+        _mm256_storeu_pd(p, _mm256_permute2f128_pd(even, odd, 0x20));
+        _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(even, odd, 0x31));
     }
 
     // On interleaved storage (two points per vector): the points in the low
@@ -284,6 +344,109 @@ struct V8 {
         put(2, _mm512_extractf64x4_pd(a, 1));
         put(4, _mm512_castpd512_pd256(b));
         put(6, _mm512_extractf64x4_pd(b, 1));
+
+    // Eight consecutive points, lane k holding point k.
+    static void load_consecutive(const double* p, V8& re, V8& im)
+    {
+        const __m512d a = _mm512_loadu_pd(p);
+        const __m512d b = _mm512_loadu_pd(p + 8);
+        re.v = _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), b);
+        im.v = _mm512_permutex2var_pd(a, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), b);
+    }
+    static void store_consecutive(double* p, V8 re, V8 im)
+    {
+        _mm512_storeu_pd(
+            p, _mm512_permutex2var_pd(re.v, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), im.v));
+        _mm512_storeu_pd(p + 8, _mm512_permutex2var_pd(
+                                    re.v, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), im.v));
+    }
+    // As V4's: the parts of (a, i*a, b, i*b, ...) from raw = (a.r, a.i, ...).
+    static V8 turn_real(V8 raw)
+    {
+        return {_mm512_castsi512_pd(_mm512_xor_si512(
+            _mm512_castpd_si512(raw.v),
+            _mm512_setr_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN)))};
+    }
+    static V8 turn_imag(V8 raw) { return {_mm512_permute_pd(raw.v, 0x55)}; }
+
+    // Thirty-two consecutive points as eight groups of four, each group across
+    // the vectors: lane g of re[c] and im[c] holds point 4g + c. An 8 x 8
+    // transpose of the doubles of eight loads.
+    static void load_groups(const double* p, V8 (&re)[4], V8 (&im)[4])
+    {
+        __m512d row[8];  // row[g]: the four points of group g
+        for (int g = 0; g < 8; ++g) {
+            row[g] = _mm512_loadu_pd(p + 8 * g);
+        }
+        const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+        const __m512i odd = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+        __m512d u[8];
+        for (int h = 0; h < 2; ++h) {  // groups 0..3, then 4..7
+            const __m512d t0 = _mm512_unpacklo_pd(row[4 * h], row[4 * h + 1]);
+            const __m512d t1 = _mm512_unpackhi_pd(row[4 * h], row[4 * h + 1]);
+            const __m512d t2 = _mm512_unpacklo_pd(row[4 * h + 2], row[4 * h + 3]);
+            const __m512d t3 = _mm512_unpackhi_pd(row[4 * h + 2], row[4 * h + 3]);
+            u[4 * h] = _mm512_permutex2var_pd(t0, even, t2);      // doubles 0 and 4
+            u[4 * h + 1] = _mm512_permutex2var_pd(t0, odd, t2);   // 2 and 6
+            u[4 * h + 2] = _mm512_permutex2var_pd(t1, even, t3);  // 1 and 5
+            u[4 * h + 3] = _mm512_permutex2var_pd(t1, odd, t3);   // 3 and 7
+        }
+        re[0].v = _mm512_shuffle_f64x2(u[0], u[4], 0x44);
+        re[2].v = _mm512_shuffle_f64x2(u[0], u[4], 0xEE);
+        re[1].v = _mm512_shuffle_f64x2(u[1], u[5], 0x44);
+        re[3].v = _mm512_shuffle_f64x2(u[1], u[5], 0xEE);
+        im[0].v = _mm512_shuffle_f64x2(u[2], u[6], 0x44);
+        im[2].v = _mm512_shuffle_f64x2(u[2], u[6], 0xEE);
+        im[1].v = _mm512_shuffle_f64x2(u[3], u[7], 0x44);
+        im[3].v = _mm512_shuffle_f64x2(u[3], u[7], 0xEE);
+    }
+
+    // A 4 x 4 transpose of lanes in each 256-bit half: lane j of the k-th
+    // becomes lane k of the j-th, in each half.
+    static void transpose_halves(V8& a, V8& b, V8& c, V8& d)
+    {
+        const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+        const __m512i odd = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+        const __m512d t0 = _mm512_unpacklo_pd(a.v, b.v);
+        const __m512d t1 = _mm512_unpackhi_pd(a.v, b.v);
+        const __m512d t2 = _mm512_unpacklo_pd(c.v, d.v);
+        const __m512d t3 = _mm512_unpackhi_pd(c.v, d.v);
+        a.v = _mm512_permutex2var_pd(t0, even, t2);
+        b.v = _mm512_permutex2var_pd(t1, even, t3);
+        c.v = _mm512_permutex2var_pd(t0, odd, t2);
+        d.v = _mm512_permutex2var_pd(t1, odd, t3);
+    }
+    // The low halves of x and y, and their high halves.
+    static V8 low_halves(V8 x, V8 y) { return {_mm512_shuffle_f64x2(x.v, y.v, 0x44)}; }
+    static V8 high_halves(V8 x, V8 y) { return {_mm512_shuffle_f64x2(x.v, y.v, 0xEE)}; }
+    // Lanes 0..3 of `low` and 4..7 of `high`.
+    static V8 halves_from(V8 low, V8 high) { return {_mm512_mask_blend_pd(0xF0, low.v, high.v)}; }
+    // Lane 0 of `lane0`, lane 1 of `lane1` and the other lanes of `rest`.
+    static V8 first_lanes_from(V8 lane0, V8 lane1, V8 rest)
+    {
+        return {_mm512_mask_blend_pd(0x02, _mm512_mask_blend_pd(0x01, rest.v, lane0.v), lane1.v)};
+    }
+    // The factors of two neighbouring groups, one per half: from raw = (x0,
+    // x1, x2, x3), (x0 x4, x2 x4) and (x1 x4, x3 x4); from (y0, y1), the
+    // halves (y0, y1) and (y1, y0).
+    static void halves_of_pairs(const double* p, V8& first, V8& second)
+    {
+        const __m512d raw = _mm512_castpd256_pd512(_mm256_loadu_pd(p));
+        first.v = _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 0, 0, 2, 2, 2, 2), raw);
+        second.v = _mm512_permutexvar_pd(_mm512_setr_epi64(1, 1, 1, 1, 3, 3, 3, 3), raw);
+    }
+    static void halves_of_pair(const double* p, V8& same, V8& swapped)
+    {
+        const __m512d raw = _mm512_castpd128_pd512(_mm_loadu_pd(p));
+        same.v = _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 0, 0, 1, 1, 1, 1), raw);
+        swapped.v = _mm512_permutexvar_pd(_mm512_setr_epi64(1, 1, 1, 1, 0, 0, 0, 0), raw);
+    }
+    // The high half negated.
+    static V8 negate_high_half(V8 x)
+    {
+        return {_mm512_castsi512_pd(_mm512_xor_si512(
+            _mm512_castpd_si512(x.v),
+            _mm512_setr_epi64(0, 0, 0, 0, INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN)))};
     }
 };
 #endif
@@ -304,6 +467,32 @@ concept TransposesLanes = V::W == 4 && requires(V& x)
     {
         x.lane0()
         } -> std::same_as<double>;
+};
+
+// Sixteen points in and out of four vector pairs as four groups of four,
+// and a 4 x 4 transpose between them.
+template <class V>
+concept HoldsQuads = TransposesLanes<V> && requires(const double* p, double* q, V (&x)[4], V y)
+{
+    V::load_quads(p, x, x);
+    V::store_consecutive(q, y, y);
+    {
+        V::first_lanes_from(y, y, y)
+        } -> std::same_as<V>;
+    V::load_packed(p, y, y);
+    V::load_octet(p, y, y, y, y);
+};
+
+// What the 64-point blocks of register_blocks.hpp ask of an eight-lane
+// vector.
+template <class V>
+concept HoldsOctets = V::W == 8 && requires(const double* p, double* q, V (&x)[4], V y)
+{
+    V::load_groups(p, x, x);
+    V::transpose_halves(y, y, y, y);
+    V::store_consecutive(q, y, y);
+    V::halves_of_pairs(p, y, y);
+    V::halves_of_pair(p, y, y);
 };
 
 // Pairs of interleaved points exchanged between two vectors.

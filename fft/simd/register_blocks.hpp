@@ -1,0 +1,392 @@
+// Register kernels: the first radix-4 stages of a run done together on
+// blocks held in registers, and whole short transforms done straight through.
+//   - 16-point blocks (four-lane vectors): the stages of spans 2 and 8,
+//     after a permutation of plain block exchanges;
+//   - 64-point blocks (eight-lane vectors, 16 registers): the stages of
+//     spans 2, 8 and 32, after the same exchanges;
+//   - 16, 32 and 64 points (four-lane vectors): the whole transform, with the
+//     permutation in the loads.
+//
+// A block of 16 points k (doubles 32k .. 32k + 31 of the run) holds the four
+// groups 4k .. 4k + 3 of the stage of span 2 and the whole group k of the
+// stage of span 8. The block is loaded once with each of its groups of four
+// across the vectors (lane q holds group 4k + q), the first stage runs with
+// one group's factors per lane, a 4 x 4 transpose puts the stage of span 8's
+// butterflies into lanes (lane c holds its butterfly c), that stage runs with
+// group k's factors, and the block is stored once. The 64-point blocks are
+// described where they are defined.
+//
+// Factors. Each lane's factors are read from the twiddle table in lane
+// order as the vectors load them (first_stage_factors, span8_pair_factors)
+// and derived with the reference's operations, once per block; nothing is
+// gathered and no per-group scalar set-up is left but one group_twiddles
+// per block and stage. No second table is kept: the raw interface's caller
+// owns the one table there is and sizes it for the reference layout, so a
+// lane-order copy could not be kept valid beside it.
+//
+// These are the reference engine's butterflies with the reference's factors,
+// each on the same points, and every butterfly of a stage runs before the
+// butterflies of the next stage that read it: the results are the same to
+// the bit. The groups 0 and 1 of every stage have exact forms of their own;
+// where they share a vector with other groups, every form runs on the whole
+// vector and each lane or half keeps its own group's result.
+//
+// Internal linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include "fft/fft_detail.hpp"
+#include "fft/radix4_detail.hpp"
+#include "fft/simd/stages.hpp"
+#include "fft/simd/vectors.hpp"
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// Runs of at least this many doubles take the block kernel: below it, the
+// stage of span 8 is the last stage, which has forms of its own.
+constexpr int span8_block_min_doubles = 64;
+
+// The first stage of the run's first 16 points, group q in lane q: groups 0
+// and 1 have exact forms of their own, so every form runs on all four lanes
+// and each lane keeps its own group's result.
+template <class V, bool Negative>
+LATFFT_INLINE inline void first_stage_groups_0_to_3(Point<V>& p0, Point<V>& p1, Point<V>& p2,
+                                                    Point<V>& p3, V cos45, const double* table)
+{
+    Point<V> z0 = p0, z1 = p1, z2 = p2, z3 = p3;
+    Point<V> o0 = p0, o1 = p1, o2 = p2, o3 = p3;
+    const Twiddles<V> none{};  // groups 0 and 1 read no factor
+    butterfly<Negative, Group::zero>(z0, z1, z2, z3, none, cos45);
+    butterfly<Negative, Group::one>(o0, o1, o2, o3, none, cos45);
+    butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(0, table), cos45);
+    const auto keep = [](Point<V>& p, const Point<V>& z, const Point<V>& o) LATFFT_INLINE {
+        p.r = V::first_lanes_from(z.r, o.r, p.r);
+        p.i = V::first_lanes_from(z.i, o.i, p.i);
+    };
+    keep(p0, z0, o0);
+    keep(p1, z1, o1);
+    keep(p2, z2, o2);
+    keep(p3, z3, o3);
+}
+
+// The stages of spans 2 and 8 on block k >= 1 of the run at a.
+template <class V, bool Negative>
+LATFFT_INLINE inline void span2_span8_block(double* a, int k, const double* table)
+{
+    double* b = a + 32 * k;
+    V re[4], im[4];
+    V::load_quads(b, re, im);
+    Point<V> p0{re[0], im[0]}, p1{re[1], im[1]}, p2{re[2], im[2]}, p3{re[3], im[3]};
+    const V c = V::broadcast(table[2]);
+    butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(4 * k, table), c);
+    V::transpose(p0.r, p1.r, p2.r, p3.r);
+    V::transpose(p0.i, p1.i, p2.i, p3.i);
+    with_group(k, table, [&](auto kind, const Twiddles<double>& w, double cg) LATFFT_INLINE {
+        butterfly<Negative, decltype(kind)::value>(p0, p1, p2, p3, broadcast<V>(w),
+                                                   V::broadcast(cg));
+    });
+    V::store_consecutive(b, p0.r, p0.i);
+    V::store_consecutive(b + 8, p1.r, p1.i);
+    V::store_consecutive(b + 16, p2.r, p2.i);
+    V::store_consecutive(b + 24, p3.r, p3.i);
+}
+
+// The stages of spans 2 and 8 over the run of n >= span8_block_min_doubles
+// doubles at a, already in bit-reversed order. Block 0 (the groups 0 and 1
+// of both stages) takes the per-group code. Flattened: a butterfly left as a
+// call would pass the block through memory.
+template <class V, bool Negative>
+__attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double* table)
+{
+    for (int g = 0; g < 4; ++g) {
+        group_with<V, Negative>(a, 2, g, 0, 2, table);
+    }
+    group_with<V, Negative>(a, 8, 0, 0, 8, table);
+    for (int k = 1; k < n / 32; ++k) {
+        span2_span8_block<V, Negative>(a, k, table);
+    }
+}
+
+// The whole transform of a run of 16 points (32 doubles) in registers: the
+// permutation, the first stage and the last (radix-4, group 0) stage.
+//
+// The permutation is in the loads: point 4q + c of the permuted run is point
+// 4 rev(c) + rev(q) of the input (rev over two bits), so the four points of
+// first-stage butterfly position c are the input's points 4 rev(c) ..
+// 4 rev(c) + 3, and V's packed lane order (0, 2, 1, 3) is rev(q): one packed
+// load puts group q into lane q. Conjugating, as bit_reverse_conjugate does,
+// flips the imaginary parts on the way in. The first stage's groups 0 and 1
+// have exact forms of their own: every form runs on all four lanes and each
+// lane keeps its own group's result. A transpose then puts the last stage's
+// butterflies into lanes. `last` = conjugate takes the last stage that
+// stores conjugates (the negative one-dimensional direction).
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_16_points(double* a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    // Named points rather than arrays, which the compiler keeps in memory.
+    Point<V> p0, p1, p2, p3;
+    V::load_packed(a, p0.r, p0.i);
+    V::load_packed(a + 16, p1.r, p1.i);
+    V::load_packed(a + 8, p2.r, p2.i);
+    V::load_packed(a + 24, p3.r, p3.i);
+    if (c == Conjugation::conjugate) {
+        p0.i = -p0.i;
+        p1.i = -p1.i;
+        p2.i = -p2.i;
+        p3.i = -p3.i;
+    }
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    first_stage_groups_0_to_3<V, Negative>(p0, p1, p2, p3, cos45, table);
+    V::transpose(p0.r, p1.r, p2.r, p3.r);
+    V::transpose(p0.i, p1.i, p2.i, p3.i);
+    if (last == Conjugation::conjugate) {
+        last_radix4_conjugate(p0, p1, p2, p3);
+    } else {
+        butterfly<Negative, Group::zero>(p0, p1, p2, p3, none, cos45);
+    }
+    V::store_consecutive(a, p0.r, p0.i);
+    V::store_consecutive(a + 8, p1.r, p1.i);
+    V::store_consecutive(a + 16, p2.r, p2.i);
+    V::store_consecutive(a + 24, p3.r, p3.i);
+}
+
+// The whole transform of a run of 32 points (64 doubles) in registers, as
+// whole_16_points: point 16 k + 4 q + c of the permuted run is point
+// 8 rev(c) + 2 rev(q) + k of the input, so the input's points 8 rev(c) ..
+// 8 rev(c) + 7 hold position c of the first-stage groups q of both blocks
+// of 16 (k = 0, 1), which load_octet sorts into the two blocks' lanes. Then
+// the first stage (groups 0 .. 7), a transpose per block, the stage of span
+// 8 (groups 0 and 1) and the last, radix-2, stage between the two blocks.
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_32_points(double* a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    Point<V> x0, x1, x2, x3, y0, y1, y2, y3;  // blocks 0 and 1
+    V::load_octet(a, x0.r, x0.i, y0.r, y0.i);
+    V::load_octet(a + 32, x1.r, x1.i, y1.r, y1.i);
+    V::load_octet(a + 16, x2.r, x2.i, y2.r, y2.i);
+    V::load_octet(a + 48, x3.r, x3.i, y3.r, y3.i);
+    if (c == Conjugation::conjugate) {
+        x0.i = -x0.i;
+        x1.i = -x1.i;
+        x2.i = -x2.i;
+        x3.i = -x3.i;
+        y0.i = -y0.i;
+        y1.i = -y1.i;
+        y2.i = -y2.i;
+        y3.i = -y3.i;
+    }
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    first_stage_groups_0_to_3<V, Negative>(x0, x1, x2, x3, cos45, table);
+    butterfly<Negative, Group::general>(y0, y1, y2, y3, first_stage_factors<V>(4, table), cos45);
+    V::transpose(x0.r, x1.r, x2.r, x3.r);
+    V::transpose(x0.i, x1.i, x2.i, x3.i);
+    V::transpose(y0.r, y1.r, y2.r, y3.r);
+    V::transpose(y0.i, y1.i, y2.i, y3.i);
+    butterfly<Negative, Group::zero>(x0, x1, x2, x3, none, cos45);
+    butterfly<Negative, Group::one>(y0, y1, y2, y3, none, cos45);
+    if (last == Conjugation::conjugate) {
+        last_radix2_conjugate(x0, y0);
+        last_radix2_conjugate(x1, y1);
+        last_radix2_conjugate(x2, y2);
+        last_radix2_conjugate(x3, y3);
+    } else {
+        radix2_butterfly(x0, y0);
+        radix2_butterfly(x1, y1);
+        radix2_butterfly(x2, y2);
+        radix2_butterfly(x3, y3);
+    }
+    V::store_consecutive(a, x0.r, x0.i);
+    V::store_consecutive(a + 8, x1.r, x1.i);
+    V::store_consecutive(a + 16, x2.r, x2.i);
+    V::store_consecutive(a + 24, x3.r, x3.i);
+    V::store_consecutive(a + 32, y0.r, y0.i);
+    V::store_consecutive(a + 40, y1.r, y1.i);
+    V::store_consecutive(a + 48, y2.r, y2.i);
+    V::store_consecutive(a + 56, y3.r, y3.i);
+}
+
+// The whole transform of a run of 64 points (128 doubles) in registers, as
+// whole_16_points: point 16 k + 4 q + c of the permuted run is point
+// 16 rev(c) + 4 rev(q) + rev(k) of the input, so the input's points
+// 16 rev(c) .. 16 rev(c) + 15 hold position c of the first-stage groups of
+// all four blocks of 16, which load_quads<true> sorts into the blocks'
+// lanes. Then the first stage (groups 0 .. 15), a transpose per block, the
+// stage of span 8 (groups 0 .. 3, one per block) and the last, radix-4,
+// stage across the four blocks.
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    // x[k][c]: block k, position c of its first-stage groups.
+    Point<V> x[4][4];
+    constexpr int rev[4] = {0, 2, 1, 3};
+#pragma GCC unroll 4
+    for (int pos = 0; pos < 4; ++pos) {
+        V re[4], im[4];
+        V::template load_quads<true>(a + 32 * rev[pos], re, im);
+#pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v) {
+            x[rev[v]][pos] = {re[v], c == Conjugation::conjugate ? -im[v] : im[v]};
+        }
+    }
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    first_stage_groups_0_to_3<V, Negative>(x[0][0], x[0][1], x[0][2], x[0][3], cos45, table);
+#pragma GCC unroll 3
+    for (int k = 1; k < 4; ++k) {
+        butterfly<Negative, Group::general>(x[k][0], x[k][1], x[k][2], x[k][3],
+                                            first_stage_factors<V>(4 * k, table), cos45);
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        V::transpose(x[k][0].r, x[k][1].r, x[k][2].r, x[k][3].r);
+        V::transpose(x[k][0].i, x[k][1].i, x[k][2].i, x[k][3].i);
+    }
+    butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
+    butterfly<Negative, Group::one>(x[1][0], x[1][1], x[1][2], x[1][3], none, cos45);
+    butterfly<Negative, Group::general>(x[2][0], x[2][1], x[2][2], x[2][3],
+                                        broadcast<V>(group_twiddles(2, table)), cos45);
+    butterfly<Negative, Group::general>(x[3][0], x[3][1], x[3][2], x[3][3],
+                                        broadcast<V>(group_twiddles(3, table)), cos45);
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        if (last == Conjugation::conjugate) {
+            last_radix4_conjugate(x[0][q], x[1][q], x[2][q], x[3][q]);
+        } else {
+            butterfly<Negative, Group::zero>(x[0][q], x[1][q], x[2][q], x[3][q], none, cos45);
+        }
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            V::store_consecutive(a + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
+        }
+    }
+}
+
+// --- Blocks of 64 points in eight-lane vectors ---------------------------
+//
+// Point 16 a + 4 b + c of a block (a, b, c = 0..3; a = 2 a1 + a0, b =
+// 2 b1 + b0) is held in three layouts, one per stage, each with the
+// stage's butterfly digit across the vectors:
+//   span 2  (over c): x[a1][c], lane 4 a0 + b: group 16 K + 8 a1 + lane;
+//   span 8  (over b): x[a1][b], lane 4 a0 + c: group 4 K + 2 a1 + a0, one
+//                     per half (transpose_halves);
+//   span 32 (over a): y[a][b1], lane 4 b0 + c: group K (the halves of
+//                     x[a1][2 b1] and x[a1][2 b1 + 1] exchanged), eight
+//                     consecutive points per vector.
+// 16 vectors in all, which fit AVX-512's 32 registers with the factors.
+
+// Runs of at least this many doubles take the 64-point blocks: below it,
+// the stage of span 32 is the last.
+constexpr int span32_block_min_doubles = 256;
+
+// The factors of the stage of span 8 for groups g and g + 1 (g even), one
+// group per half, as group_twiddles computes them.
+template <class V>
+LATFFT_INLINE inline Twiddles<V> span8_pair_factors(int g, const double* table)
+{
+    Twiddles<V> w;
+    V::halves_of_pairs(table + 2 * g, w.w1r, w.w1i);
+    V raw, turned;
+    V::halves_of_pair(table + g, raw, turned);
+    w.w2r = V::negate_high_half(raw);  // even g: table[g]; odd g + 1: -1.0 * table[g + 1]
+    w.w2i = turned;
+    derive_w3(w, V::broadcast(2.0));
+    return w;
+}
+
+// The stages of spans 2, 8 and 32 on 64-point block K (doubles 128 K ..
+// 128 K + 127) of the run at a, in the layouts above. Block 0 holds the
+// groups 0 and 1 of the first two stages.
+template <class V, bool Negative>
+LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* table)
+{
+    double* b = a + 128 * K;
+    Point<V> x[2][4];
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+        V re[4], im[4];
+        V::load_groups(b + 64 * a1, re, im);
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            x[a1][c] = {re[c], im[c]};
+        }
+    }
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+        if (K == 0 && a1 == 0) {
+            first_stage_groups_0_to_3<V, Negative>(x[0][0], x[0][1], x[0][2], x[0][3], cos45,
+                                                   table);
+        } else {
+            butterfly<Negative, Group::general>(x[a1][0], x[a1][1], x[a1][2], x[a1][3],
+                                                first_stage_factors<V>(16 * K + 8 * a1, table),
+                                                cos45);
+        }
+        V::transpose_halves(x[a1][0].r, x[a1][1].r, x[a1][2].r, x[a1][3].r);
+        V::transpose_halves(x[a1][0].i, x[a1][1].i, x[a1][2].i, x[a1][3].i);
+        if (K == 0 && a1 == 0) {
+            // Groups 0 and 1, each with its exact form, one per half.
+            Point<V> z[4] = {x[0][0], x[0][1], x[0][2], x[0][3]};
+            butterfly<Negative, Group::zero>(z[0], z[1], z[2], z[3], none, cos45);
+            butterfly<Negative, Group::one>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                x[0][k].r = V::halves_from(z[k].r, x[0][k].r);
+                x[0][k].i = V::halves_from(z[k].i, x[0][k].i);
+            }
+        } else {
+            butterfly<Negative, Group::general>(x[a1][0], x[a1][1], x[a1][2], x[a1][3],
+                                                span8_pair_factors<V>(4 * K + 2 * a1, table),
+                                                cos45);
+        }
+    }
+    Point<V> y[4][2];
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            const Point<V>& lo = x[a1][2 * b1];
+            const Point<V>& hi = x[a1][2 * b1 + 1];
+            y[2 * a1][b1] = {V::low_halves(lo.r, hi.r), V::low_halves(lo.i, hi.i)};
+            y[2 * a1 + 1][b1] = {V::high_halves(lo.r, hi.r), V::high_halves(lo.i, hi.i)};
+        }
+    }
+    with_group(K, table, [&](auto kind, const Twiddles<double>& w, double cg) LATFFT_INLINE {
+        const Twiddles<V> wv = broadcast<V>(w);
+        const V cv = V::broadcast(cg);
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            butterfly<Negative, decltype(kind)::value>(y[0][b1], y[1][b1], y[2][b1], y[3][b1], wv,
+                                                       cv);
+        }
+    });
+#pragma GCC unroll 4
+    for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            V::store_consecutive(b + 32 * aa + 16 * b1, y[aa][b1].r, y[aa][b1].i);
+        }
+    }
+}
+
+// The stages of spans 2, 8 and 32 over the run of n doubles at a, already in
+// bit-reversed order; span32_block_min_doubles <= n.
+template <class V, bool Negative>
+__attribute__((flatten)) void span2_to_span32_blocks(double* a, int n, const double* table)
+{
+    for (int K = 0; K < n / 128; ++K) {
+        span2_to_span32_block<V, Negative>(a, K, table);
+    }
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail
