@@ -344,6 +344,7 @@ struct V8 {
         put(2, _mm512_extractf64x4_pd(a, 1));
         put(4, _mm512_castpd512_pd256(b));
         put(6, _mm512_extractf64x4_pd(b, 1));
+    }
 
     // Eight consecutive points, lane k holding point k.
     static void load_consecutive(const double* p, V8& re, V8& im)
