@@ -375,31 +375,15 @@ struct V8 {
     // transpose of the doubles of eight loads.
     static void load_groups(const double* p, V8 (&re)[4], V8 (&im)[4])
     {
-        __m512d row[8];  // row[g]: the four points of group g
+        V8 row[8];  // row[g]: the four points of group g
         for (int g = 0; g < 8; ++g) {
-            row[g] = _mm512_loadu_pd(p + 8 * g);
+            row[g].v = _mm512_loadu_pd(p + 8 * g);
         }
-        const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
-        const __m512i odd = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
-        __m512d u[8];
-        for (int h = 0; h < 2; ++h) {  // groups 0..3, then 4..7
-            const __m512d t0 = _mm512_unpacklo_pd(row[4 * h], row[4 * h + 1]);
-            const __m512d t1 = _mm512_unpackhi_pd(row[4 * h], row[4 * h + 1]);
-            const __m512d t2 = _mm512_unpacklo_pd(row[4 * h + 2], row[4 * h + 3]);
-            const __m512d t3 = _mm512_unpackhi_pd(row[4 * h + 2], row[4 * h + 3]);
-            u[4 * h] = _mm512_permutex2var_pd(t0, even, t2);      // doubles 0 and 4
-            u[4 * h + 1] = _mm512_permutex2var_pd(t0, odd, t2);   // 2 and 6
-            u[4 * h + 2] = _mm512_permutex2var_pd(t1, even, t3);  // 1 and 5
-            u[4 * h + 3] = _mm512_permutex2var_pd(t1, odd, t3);   // 3 and 7
+        transpose(row);  // row[j]: double j of every group
+        for (int c = 0; c < 4; ++c) {
+            re[c] = row[2 * c];
+            im[c] = row[2 * c + 1];
         }
-        re[0].v = _mm512_shuffle_f64x2(u[0], u[4], 0x44);
-        re[2].v = _mm512_shuffle_f64x2(u[0], u[4], 0xEE);
-        re[1].v = _mm512_shuffle_f64x2(u[1], u[5], 0x44);
-        re[3].v = _mm512_shuffle_f64x2(u[1], u[5], 0xEE);
-        im[0].v = _mm512_shuffle_f64x2(u[2], u[6], 0x44);
-        im[2].v = _mm512_shuffle_f64x2(u[2], u[6], 0xEE);
-        im[1].v = _mm512_shuffle_f64x2(u[3], u[7], 0x44);
-        im[3].v = _mm512_shuffle_f64x2(u[3], u[7], 0xEE);
     }
 
     // A 4 x 4 transpose of lanes in each 256-bit half: lane j of the k-th
