@@ -29,8 +29,8 @@
 // M = N/2, z[j] = (x[2j], x[2j+1]) and W^k = exp(-2 pi i k/N) = (c_k, -s_k):
 //   Table. c_k = cos(k * step), s_k = sin(k * step) for k <= N/8, each
 //     correctly rounded (trig.hpp), with step = 8 * p / N, p the double
-//     nearest pi/4, and both parts of the k = N/8 entry from the cosine;
-//     for N/8 < k <= N/4, (c_k, s_k) = (s_{N/4-k}, c_{N/4-k}).
+//     nearest pi/4, and (for N >= 8) both parts of the k = N/8 entry from
+//     the cosine; (c_0, s_0) = (1, 0); for N/8 < k <= N/4, (c_k, s_k) = (s_{N/4-k}, c_{N/4-k}).
 //     W^(M-k) is -conj(W^k) exactly: (c_{M-k}, s_{M-k}) = (-c_k, s_k).
 //   rfft. Z = complex_fft of the M points z with direction -1. Then
 //     X[0] = (Z0.re + Z0.im, 0) and X[M] = (Z0.re - Z0.im, 0), and for each
