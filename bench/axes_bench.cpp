@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "fft/nd.hpp"
-#include "heap_counter.hpp"
+#include "timing.hpp"
 
 namespace {
 
@@ -92,9 +92,6 @@ void report(benchmark::State& state, const Case& c, std::uint64_t heap)
     state.counters["heap_requests"] = static_cast<double>(heap);
 }
 
-// Unscaled transforms grow the data: reload the input every few runs.
-constexpr int reload_every = 20;
-
 void run_ours(benchmark::State& state, const Case& c, int threads)
 {
     const std::vector<C> input = random_points(c.points());
@@ -111,18 +108,14 @@ void run_ours(benchmark::State& state, const Case& c, int threads)
             return;
         }
     }
-    z = input;
-    int since = 0;
-    const std::uint64_t heap = latfft::bench::heap_requests();
-    for (auto _ : state) {
-        ours(ws, c, z);
-        benchmark::ClobberMemory();
-        if (++since == reload_every) {
-            std::copy(input.begin(), input.end(), z.begin());
-            since = 0;
-        }
-    }
-    report(state, c, latfft::bench::heap_requests() - heap);
+    report(state, c,
+           latfft::bench::time_reloading(
+               state,
+               [&] {
+                   ours(ws, c, z);
+                   benchmark::ClobberMemory();
+               },
+               z.data(), input));
 }
 
 fftw_plan plan_fftw(const Case& c, fftw_complex* data)
@@ -160,27 +153,14 @@ void run_fftw(benchmark::State& state, const Case& c, int threads)
     fftw_plan_with_nthreads(threads);
     auto* data = fftw_alloc_complex(c.points());
     fftw_plan plan = plan_fftw(c, data);
-    std::memcpy(data, input.data(), input.size() * sizeof input[0]);
+    std::copy(input.begin(), input.end(), latfft::bench::as_points(data));
     fftw_execute(plan);
-    double worst = 0.0, scale = 0.0;
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        worst = std::max(worst, std::abs(C(data[i][0], data[i][1]) - want[i]));
-        scale = std::max(scale, std::abs(want[i]));
-    }
-    if (worst > 1e-12 * scale) {
+    if (!latfft::bench::agrees_with_ours(data, want)) {
         state.SkipWithError("FFTW's result differs from ours");
     } else {
-        std::memcpy(data, input.data(), input.size() * sizeof input[0]);
-        int since = 0;
-        const std::uint64_t heap = latfft::bench::heap_requests();
-        for (auto _ : state) {
-            fftw_execute(plan);
-            if (++since == reload_every) {
-                std::memcpy(data, input.data(), input.size() * sizeof input[0]);
-                since = 0;
-            }
-        }
-        report(state, c, latfft::bench::heap_requests() - heap);
+        report(state, c,
+               latfft::bench::time_reloading(
+                   state, [&] { fftw_execute(plan); }, latfft::bench::as_points(data), input));
     }
     fftw_destroy_plan(plan);
     fftw_free(data);

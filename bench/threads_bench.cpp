@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fft/workspace.hpp"
-#include "heap_counter.hpp"
+#include "timing.hpp"
 
 namespace {
 
@@ -71,9 +71,6 @@ void report(benchmark::State& state, Shape s, std::uint64_t heap)
     state.counters["heap_requests"] = static_cast<double>(heap);
 }
 
-// Unscaled transforms grow the data: reload the input every few runs.
-constexpr int reload_every = 20;
-
 void run_ours(benchmark::State& state, Shape s, int threads)
 {
     const std::vector<std::complex<double>> input = random_points(s.points());
@@ -88,17 +85,9 @@ void run_ours(benchmark::State& state, Shape s, int threads)
         state.SkipWithError("threads changed the result bits");
         return;
     }
-    z = input;
-    int since = 0;
-    const std::uint64_t heap = latfft::bench::heap_requests();
-    for (auto _ : state) {
-        ours(ws, s, z);
-        if (++since == reload_every) {
-            std::copy(input.begin(), input.end(), z.begin());
-            since = 0;
-        }
-    }
-    report(state, s, latfft::bench::heap_requests() - heap);
+    report(state, s,
+           latfft::bench::time_reloading(
+               state, [&] { ours(ws, s, z); }, z.data(), input));
 }
 
 void run_fftw(benchmark::State& state, Shape s, int threads)
@@ -112,30 +101,14 @@ void run_fftw(benchmark::State& state, Shape s, int threads)
     fftw_plan plan = s.rows == 0
                          ? fftw_plan_dft_1d(s.cols, data, data, FFTW_FORWARD, FFTW_MEASURE)
                          : fftw_plan_dft_2d(s.rows, s.cols, data, data, FFTW_FORWARD, FFTW_MEASURE);
-    std::memcpy(data, input.data(), input.size() * sizeof input[0]);
+    std::copy(input.begin(), input.end(), latfft::bench::as_points(data));
     fftw_execute(plan);
-    // Both are accurate to a few ulps of the largest output.
-    double worst = 0.0;
-    double scale = 0.0;
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        const std::complex<double> f{data[i][0], data[i][1]};
-        worst = std::max(worst, std::abs(f - want[i]));
-        scale = std::max(scale, std::abs(want[i]));
-    }
-    if (worst > 1e-12 * scale) {
+    if (!latfft::bench::agrees_with_ours(data, want)) {
         state.SkipWithError("FFTW's result differs from ours");
     } else {
-        std::memcpy(data, input.data(), input.size() * sizeof input[0]);
-        int since = 0;
-        const std::uint64_t heap = latfft::bench::heap_requests();
-        for (auto _ : state) {
-            fftw_execute(plan);
-            if (++since == reload_every) {
-                std::memcpy(data, input.data(), input.size() * sizeof input[0]);
-                since = 0;
-            }
-        }
-        report(state, s, latfft::bench::heap_requests() - heap);
+        report(state, s,
+               latfft::bench::time_reloading(
+                   state, [&] { fftw_execute(plan); }, latfft::bench::as_points(data), input));
     }
     fftw_destroy_plan(plan);
     fftw_free(data);
