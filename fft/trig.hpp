@@ -18,6 +18,7 @@
 // headers state.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "fft/trig_detail.hpp"
@@ -31,6 +32,44 @@ inline CosSin correctly_rounded_cos_sin(double angle)
                                     "below 2^30 in magnitude");
     }
     return trig_detail::cos_sin(angle);
+}
+
+// cos and sin of 2 pi u / n, for 0 <= u < n <= 2^40, from the one angle of
+// the first octant that the symmetries of the circle map to it, so that every
+// factor is as accurate as one of [0, pi/4] and exact where the value is 0 or
+// +-1. The factors of the transforms of lengths that are not powers of two
+// come from here. In this order:
+//   q = 8u, o = q / n (the octant, 0..7, integer division), e = q - o n;
+//   r = e for even o, n - e for odd o (so 0 <= r <= n);
+//   b = (r * p) / n, each operation rounded, p = quarter_pi, and
+//   (c, s) = correctly_rounded_cos_sin(b), except that s = c when r = n
+//   (the angle is an odd multiple of pi/4, and both parts come from the
+//   cosine, so that the eight such factors agree in magnitude);
+//   then, with m = the quadrant (o + 1) / 2 mod 4 and t = s for even o and
+//   0 - s for odd o:
+//     m = 0: (c, t)    m = 1: (0 - t, c)    m = 2: (0 - c, 0 - t)    m = 3: (t, 0 - c).
+// A negation is written 0 - x, which makes an exact zero +0.
+inline CosSin unit_root(std::uint64_t u, std::uint64_t n)
+{
+    if (!(u < n && n <= (std::uint64_t{1} << 40))) {
+        throw std::invalid_argument("unit_root: u must be below n, and n at most 2^40");
+    }
+    const std::uint64_t q = 8 * u;
+    const std::uint64_t o = q / n;
+    const std::uint64_t e = q - o * n;
+    const bool odd = (o % 2) != 0;
+    const std::uint64_t r = odd ? n - e : e;
+    const double b = (static_cast<double>(r) * quarter_pi) / static_cast<double>(n);
+    const CosSin f = trig_detail::cos_sin(b);
+    const double c = f.cos;
+    const double sine = r == n ? f.cos : f.sin;
+    const double t = odd ? 0.0 - sine : sine;
+    switch (((o + 1) / 2) % 4) {
+    case 0: return {c, t};
+    case 1: return {0.0 - t, c};
+    case 2: return {0.0 - c, 0.0 - t};
+    default: return {t, 0.0 - c};
+    }
 }
 
 }  // namespace latfft

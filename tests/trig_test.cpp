@@ -308,5 +308,53 @@ TEST(TrigArguments, OutsideTheRangeThrow)
     }
 }
 
+// The factors of the other lengths: within 2.5e-16 of cos and sin of
+// 2 pi u / n, exact at the quarters, and conjugate under u -> n - u.
+TEST(UnitRoot, IsAccurateExactAtTheQuartersAndSymmetric)
+{
+    mpfr_t angle, c, s;
+    mpfr_inits2(200, angle, c, s, static_cast<mpfr_ptr>(nullptr));
+    int failures = 0;
+    for (const std::uint64_t n : {1ULL, 2ULL, 3ULL, 5ULL, 6ULL, 7ULL, 12ULL, 100ULL, 1000ULL,
+                                  1920ULL, 59049ULL, 1000003ULL, 1ULL << 40}) {
+        const std::uint64_t step = n > 4096 ? n / 4093 : 1;
+        for (std::uint64_t u = 0; u < n; u += step) {
+            const CosSin f = unit_root(u, n);
+            mpfr_const_pi(angle, MPFR_RNDN);
+            mpfr_mul_ui(angle, angle, 2, MPFR_RNDN);
+            mpfr_mul_d(angle, angle, static_cast<double>(u), MPFR_RNDN);
+            mpfr_div_d(angle, angle, static_cast<double>(n), MPFR_RNDN);
+            mpfr_sin_cos(s, c, angle, MPFR_RNDN);
+            mpfr_sub_d(c, c, f.cos, MPFR_RNDN);
+            mpfr_sub_d(s, s, f.sin, MPFR_RNDN);
+            if (std::abs(mpfr_get_d(c, MPFR_RNDN)) > 2.5e-16 ||
+                std::abs(mpfr_get_d(s, MPFR_RNDN)) > 2.5e-16) {
+                if (++failures <= 5) {
+                    ADD_FAILURE() << "u = " << u << ", n = " << n;
+                }
+            }
+            if (u > 0) {
+                const CosSin g = unit_root(n - u, n);
+                EXPECT_EQ(g.cos, f.cos) << u << " of " << n;
+                EXPECT_EQ(g.sin, -f.sin) << u << " of " << n;
+            }
+        }
+        for (std::uint64_t quarter = 0; quarter < 4; ++quarter) {
+            if ((quarter * n) % 4 == 0) {
+                const CosSin f = unit_root(quarter * n / 4, n);
+                const double want_cos[] = {1.0, 0.0, -1.0, 0.0};
+                const double want_sin[] = {0.0, 1.0, 0.0, -1.0};
+                EXPECT_EQ(f.cos, want_cos[quarter]) << n;
+                EXPECT_EQ(f.sin, want_sin[quarter]) << n;
+                EXPECT_FALSE(std::signbit(f.cos == 0.0 ? f.cos : f.sin)) << n;
+            }
+        }
+    }
+    mpfr_clears(angle, c, s, static_cast<mpfr_ptr>(nullptr));
+    EXPECT_EQ(failures, 0);
+    EXPECT_THROW(unit_root(3, 3), std::invalid_argument);
+    EXPECT_THROW(unit_root(0, (1ULL << 40) + 1), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace latfft::test
