@@ -4,9 +4,8 @@
 //   - the real-input transform (beside FFTW's r2c and our complex transform
 //     of the same data) for N = 2^4 to 2^20;
 //   - the complex transform at lengths that are not powers of two, 1D and
-//     2D, beside FFTW_MEASURE's and GSL's mixed radix (GSL's 2D: its 1D
-//     transform over the rows, then over the columns; not run where a prime
-//     factor exceeds 2^15, where GSL takes minutes);
+//     2D, beside FFTW_MEASURE's and GSL's mixed radix (gsl_mixed.hpp; not
+//     run where GSL takes long);
 //   - rfft and irfft at even lengths that are not powers of two, beside
 //     FFTW_MEASURE's r2c and c2r (irfft's input: the exact spectrum rounded
 //     to double, its reference FFTW's long-double c2r of that input).
@@ -16,7 +15,6 @@
 // names one.
 #include <fftw3.h>
 #include <gsl/gsl_errno.h>
-#include <gsl/gsl_fft_complex.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +26,7 @@
 
 #include "fft/real_fft.hpp"
 #include "fftw_planning.hpp"
+#include "gsl_mixed.hpp"
 
 namespace {
 
@@ -126,36 +125,44 @@ std::vector<C> fftw_complex_of(const std::vector<C>& x, std::size_t rows, std::s
     return y;
 }
 
-// GSL's mixed-radix transform: over the rows, then over the columns.
+// GSL's mixed-radix transform of `x` (gsl_mixed.hpp).
 std::vector<C> gsl_complex_of(const std::vector<C>& x, std::size_t rows, std::size_t cols)
 {
     std::vector<C> y = x;
-    double* d = reinterpret_cast<double*>(y.data());
-    const auto pass = [d](std::size_t n, std::size_t count, std::size_t step, std::size_t stride) {
-        gsl_fft_complex_wavetable* table = gsl_fft_complex_wavetable_alloc(n);
-        gsl_fft_complex_workspace* work = gsl_fft_complex_workspace_alloc(n);
-        for (std::size_t i = 0; i < count; ++i) {
-            gsl_fft_complex_forward(d + 2 * i * step, stride, n, table, work);
-        }
-        gsl_fft_complex_workspace_free(work);
-        gsl_fft_complex_wavetable_free(table);
-    };
-    pass(cols, rows, cols, 1);
-    if (rows > 1) {
-        pass(rows, cols, 1, cols);
-    }
+    latfft::bench::GslMixedRadix(rows, cols).forward(reinterpret_cast<double*>(y.data()));
     return y;
 }
 
-std::size_t largest_prime_factor(std::size_t n)
+// FFTW_MEASURE's r2c of `x`: the n/2 + 1 points.
+std::vector<C> fftw_r2c_of(const std::vector<double>& x)
 {
-    std::size_t largest = 1;
-    for (std::size_t p = 2; p * p <= n; ++p) {
-        for (; n % p == 0; n /= p) {
-            largest = p;
-        }
-    }
-    return n > 1 ? n : largest;
+    std::vector<double> in(x.size());
+    std::vector<C> out(x.size() / 2 + 1);
+    auto* o = reinterpret_cast<fftw_complex*>(out.data());
+    const latfft::bench::TimedPlan p = latfft::bench::timed_plan(
+        [&](unsigned f) {
+            return fftw_plan_dft_r2c_1d(static_cast<int>(x.size()), in.data(), o, f);
+        },
+        FFTW_MEASURE);
+    in = x;
+    fftw_execute(p.plan);
+    fftw_destroy_plan(p.plan);
+    return out;
+}
+
+// FFTW_MEASURE's c2r of the half spectrum `in` to n values.
+std::vector<double> fftw_c2r_of(const std::vector<C>& in, std::size_t n)
+{
+    std::vector<C> half(in.size());
+    std::vector<double> out(n);
+    auto* h = reinterpret_cast<fftw_complex*>(half.data());
+    const latfft::bench::TimedPlan p = latfft::bench::timed_plan(
+        [&](unsigned f) { return fftw_plan_dft_c2r_1d(static_cast<int>(n), h, out.data(), f); },
+        FFTW_MEASURE);
+    half = in;  // planning and the transform overwrite it
+    fftw_execute(p.plan);
+    fftw_destroy_plan(p.plan);
+    return out;
 }
 
 void power_of_two_table()
@@ -171,14 +178,7 @@ void power_of_two_table()
         std::vector<C> ours(n / 2 + 1);
         latfft::rfft(x, ours, ws);
 
-        std::vector<double> in(n);
-        std::vector<C> fftw(n / 2 + 1);
-        fftw_plan p =
-            fftw_plan_dft_r2c_1d(static_cast<int>(n), in.data(),
-                                 reinterpret_cast<fftw_complex*>(fftw.data()), FFTW_MEASURE);
-        in = x;
-        fftw_execute(p);
-        fftw_destroy_plan(p);
+        const std::vector<C> fftw = fftw_r2c_of(x);
 
         std::vector<C> full(x.begin(), x.end());
         latfft::fft(full, latfft::forward, ws);
@@ -215,7 +215,7 @@ void any_length_table()
         const double e_ours = relative_rms(ours, want);
         const double e_fftw = relative_rms(fftw_complex_of(x, s.rows, s.cols), want);
         std::string gsl = "-";
-        if (std::max(largest_prime_factor(s.rows), largest_prime_factor(s.cols)) <= 32768) {
+        if (!latfft::bench::gsl_takes_long(s.rows, s.cols)) {
             char cell[32];
             std::snprintf(cell, sizeof cell, "%.3g",
                           relative_rms(gsl_complex_of(x, s.rows, s.cols), want));
@@ -237,28 +237,15 @@ void even_length_table()
         std::vector<C> ours(n / 2 + 1);
         latfft::rfft(x, ours, ws);
 
-        std::vector<double> real(n);
-        std::vector<C> half(n / 2 + 1);
-        auto* h = reinterpret_cast<fftw_complex*>(half.data());
-        const int ni = static_cast<int>(n);
-        const latfft::bench::TimedPlan r2c = latfft::bench::timed_plan(
-            [&](unsigned f) { return fftw_plan_dft_r2c_1d(ni, real.data(), h, f); }, FFTW_MEASURE);
-        const latfft::bench::TimedPlan c2r = latfft::bench::timed_plan(
-            [&](unsigned f) { return fftw_plan_dft_c2r_1d(ni, h, real.data(), f); }, FFTW_MEASURE);
-        real = x;
-        fftw_execute(r2c.plan);
-        const double e_rfft = relative_rms(ours, want), e_r2c = relative_rms(half, want);
+        const double e_rfft = relative_rms(ours, want), e_r2c = relative_rms(fftw_r2c_of(x), want);
 
         // The inverse of the exact spectrum rounded to double.
         const std::vector<C> spectrum(want.begin(), want.end());
         const std::vector<long double> back = exact_inverse(spectrum, n);
         std::vector<double> ours_back(n);
         latfft::irfft(spectrum, ours_back, ws);
-        half = spectrum;  // c2r overwrites its input
-        fftw_execute(c2r.plan);
-        const double e_irfft = relative_rms(ours_back, back), e_c2r = relative_rms(real, back);
-        fftw_destroy_plan(r2c.plan);
-        fftw_destroy_plan(c2r.plan);
+        const double e_irfft = relative_rms(ours_back, back),
+                     e_c2r = relative_rms(fftw_c2r_of(spectrum, n), back);
         std::printf("| %zu | %.3g | %.3g | %.2f | %.3g | %.3g | %.2f |\n", n, e_rfft, e_r2c,
                     e_rfft / e_r2c, e_irfft, e_c2r, e_irfft / e_c2r);
     }

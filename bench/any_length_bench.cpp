@@ -8,15 +8,11 @@
 // The rows: lengths made of small primes (1000 = 2^3 5^3, 1080, 1536 =
 // 2^9 3, 1920, 3^10, 5^7, 7^6, 10^5, 10^6, 2^10 3^5), 1000 x 1000 and
 // 1920 x 1080 (1080 rows of 1920 points), and lengths with a large prime
-// factor (the primes 4099, 65537 and 1000003, and 2 x 10007). GSL's 2D
-// transform is its 1D one over the rows, then over the columns (stride one
-// row), as a GSL user writes it. GSL takes time proportional to N p for a
-// prime factor p, so it is not timed where p > 2^15 (seconds to minutes per
-// transform at 65537 and 1000003).
+// factor (the primes 4099, 65537 and 1000003, and 2 x 10007). GSL (1D and
+// 2D as gsl_mixed.hpp says) is not timed where it takes long.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <gsl/gsl_errno.h>
-#include <gsl/gsl_fft_complex.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +26,7 @@
 
 #include "fft/workspace.hpp"
 #include "fftw_planning.hpp"
+#include "gsl_mixed.hpp"
 #include "timing.hpp"
 
 namespace {
@@ -52,17 +49,6 @@ std::vector<C> random_points(std::size_t n)
         z = {re, static_cast<double>(s >> 11) * 0x1p-53 * 2.0 - 1.0};
     }
     return v;
-}
-
-std::size_t largest_prime_factor(std::size_t n)
-{
-    std::size_t largest = 1;
-    for (std::size_t p = 2; p * p <= n; ++p) {
-        for (; n % p == 0; n /= p) {
-            largest = p;
-        }
-    }
-    return n > 1 ? n : largest;
 }
 
 // One transform in place on data() (points() values), run again and again.
@@ -119,47 +105,16 @@ private:
     fftw_complex* data_;
 };
 
-// GSL's mixed-radix transform with its wavetables made beforehand; in 2D
-// over the rows, then over the columns.
+// GSL's mixed-radix transform (gsl_mixed.hpp).
 class GslMixed final : public Engine {
 public:
-    explicit GslMixed(Shape s)
-        : s_(s), data_(s.points()), row_table_(gsl_fft_complex_wavetable_alloc(s.cols)),
-          row_work_(gsl_fft_complex_workspace_alloc(s.cols)),
-          column_table_(s.rows > 1 ? gsl_fft_complex_wavetable_alloc(s.rows) : nullptr),
-          column_work_(s.rows > 1 ? gsl_fft_complex_workspace_alloc(s.rows) : nullptr)
-    {
-    }
-    ~GslMixed() override
-    {
-        gsl_fft_complex_wavetable_free(row_table_);
-        gsl_fft_complex_workspace_free(row_work_);
-        if (column_table_ != nullptr) {
-            gsl_fft_complex_wavetable_free(column_table_);
-            gsl_fft_complex_workspace_free(column_work_);
-        }
-    }
-    GslMixed(const GslMixed&) = delete;
-    GslMixed& operator=(const GslMixed&) = delete;
+    explicit GslMixed(Shape s) : data_(s.points()), gsl_(s.rows, s.cols) {}
     C* data() override { return data_.data(); }
-    void run() override
-    {
-        double* d = reinterpret_cast<double*>(data_.data());
-        for (std::size_t r = 0; r < s_.rows; ++r) {
-            gsl_fft_complex_forward(d + 2 * r * s_.cols, 1, s_.cols, row_table_, row_work_);
-        }
-        for (std::size_t c = 0; column_table_ != nullptr && c < s_.cols; ++c) {
-            gsl_fft_complex_forward(d + 2 * c, s_.cols, s_.rows, column_table_, column_work_);
-        }
-    }
+    void run() override { gsl_.forward(reinterpret_cast<double*>(data_.data())); }
 
 private:
-    Shape s_;
     std::vector<C> data_;
-    gsl_fft_complex_wavetable* row_table_;
-    gsl_fft_complex_workspace* row_work_;
-    gsl_fft_complex_wavetable* column_table_;
-    gsl_fft_complex_workspace* column_work_;
+    latfft::bench::GslMixedRadix gsl_;
 };
 
 using Factory = std::function<std::unique_ptr<Engine>(Shape)>;
@@ -219,7 +174,7 @@ int main(int argc, char** argv)
             {"latfft", [](Shape t) { return std::make_unique<Ours>(t); }},
             {"fftw_measure", [](Shape t) { return std::make_unique<Fftw>(t, FFTW_MEASURE); }},
         };
-        if (std::max(largest_prime_factor(s.rows), largest_prime_factor(s.cols)) <= 32768) {
+        if (!latfft::bench::gsl_takes_long(s.rows, s.cols)) {
             engines.emplace_back("gsl_mixed",
                                  [](Shape t) { return std::make_unique<GslMixed>(t); });
         }
