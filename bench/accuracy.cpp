@@ -214,15 +214,13 @@ void any_length_table()
                     : latfft::fft_2d(ours, s.rows, s.cols, latfft::forward, ws);
         const double e_ours = relative_rms(ours, want);
         const double e_fftw = relative_rms(fftw_complex_of(x, s.rows, s.cols), want);
-        std::string gsl = "-";
-        if (!latfft::bench::gsl_takes_long(s.rows, s.cols)) {
-            char cell[32];
-            std::snprintf(cell, sizeof cell, "%.3g",
-                          relative_rms(gsl_complex_of(x, s.rows, s.cols), want));
-            gsl = cell;
+        std::printf("| %s | %.3g | %.3g | ", s.name, e_ours, e_fftw);
+        if (latfft::bench::gsl_takes_long(s.rows, s.cols)) {
+            std::printf("-");
+        } else {
+            std::printf("%.3g", relative_rms(gsl_complex_of(x, s.rows, s.cols), want));
         }
-        std::printf("| %s | %.3g | %.3g | %s | %.2f |\n", s.name, e_ours, e_fftw, gsl.c_str(),
-                    e_ours / e_fftw);
+        std::printf(" | %.2f |\n", e_ours / e_fftw);
     }
 }
 
@@ -258,21 +256,21 @@ int main(int argc, char** argv)
     gsl_set_error_handler_off();
     const latfft::bench::FftwWisdom wisdom;
     const std::string only = argc > 1 ? argv[1] : "";
-    if (only != "" && only != "pow2" && only != "any" && only != "real") {
-        std::fprintf(stderr, "usage: accuracy [pow2 | any | real]\n");
+    if (!only.empty() && only != "pow2" && only != "any" && only != "real") {
+        (void)std::fputs("usage: accuracy [pow2 | any | real]\n", stderr);
         return 2;
     }
     const char* gap = "";
-    if (only == "" || only == "pow2") {
+    if (only.empty() || only == "pow2") {
         power_of_two_table();
         gap = "\n";
     }
-    if (only == "" || only == "any") {
+    if (only.empty() || only == "any") {
         std::printf("%s", gap);
         any_length_table();
         gap = "\n";
     }
-    if (only == "" || only == "real") {
+    if (only.empty() || only == "real") {
         std::printf("%s", gap);
         even_length_table();
     }
