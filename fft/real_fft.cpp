@@ -38,7 +38,7 @@ struct RealFftAccess {
     static const double* split_factors(FftWorkspace& ws, std::size_t n);
 
     // Working points, grown on demand: `scratch` for copies of the input,
-    // `row` for the lengths that are not powers of two.
+    // `row` for the odd lengths.
     static std::complex<double>* scratch(FftWorkspace& ws, std::size_t points)
     {
         return grown(ws.scratch_, points);

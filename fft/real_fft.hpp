@@ -28,18 +28,20 @@
 // Operation order (the bits are the library's, on every path and build). For
 // even N, with M = N/2, z[j] = (x[2j], x[2j+1]) and W^k = exp(-2 pi i k/N) =
 // (c_k, -s_k):
-//   Table (N a power of two). c_k = cos(k * step), s_k = sin(k * step) for k <= N/8, each
-//     correctly rounded (trig.hpp), with step = 8 * p / N, p the double
-//     nearest pi/4, and (for N >= 8) both parts of the k = N/8 entry from
-//     the cosine; (c_0, s_0) = (1, 0); for N/8 < k <= N/4, (c_k, s_k) = (s_{N/4-k}, c_{N/4-k}).
-//   Factors (other even N). (c_k, s_k) = unit_root(k, N) (trig.hpp: cos and
-//     sin of 2 pi k / N from the first octant) for 0 < k <= N/4; (c_0, s_0) = (1, 0).
+//   Table (N a power of two). c_k = cos(k * step), s_k = sin(k * step) for
+//     k <= N/8, each correctly rounded (trig.hpp), with step = 8 * p / N, p
+//     the double nearest pi/4, and (for N >= 8) both parts of the k = N/8
+//     entry from the cosine; (c_0, s_0) = (1, 0); for N/8 < k <= N/4,
+//     (c_k, s_k) = (s_{N/4-k}, c_{N/4-k}).
+//   Factors (every other even N). (c_k, s_k) = unit_root(k, N) (trig.hpp:
+//     cos and sin of 2 pi k / N from the first octant) for 0 < k <= N/4, and
+//     (c_0, s_0) = (1, 0).
 //   For both, W^(M-k) is -conj(W^k) exactly: (c_{M-k}, s_{M-k}) = (-c_k, s_k)
-//     (for other even N these are unit_root(M-k, N) bit for bit).
+//     for k <= N/4 (for other even N these are unit_root(M-k, N), bit for bit).
 //   The half-length transform. complex_fft of the M points when N is a power
 //     of two; fft (workspace.hpp, its stated order for M points) otherwise.
-//   rfft. Z = the half-length transform of the M points z with direction -1. Then
-//     X[0] = (Z0.re + Z0.im, 0) and X[M] = (Z0.re - Z0.im, 0), and for each
+//   rfft. Z = the half-length transform of the M points z with direction -1.
+//     Then X[0] = (Z0.re + Z0.im, 0) and X[M] = (Z0.re - Z0.im, 0), and for each
 //     0 < k < M, with A = Z[k] and B = Z[M-k]:
 //       er = A.re + B.re    ei = A.im - B.im    or = A.im + B.im    oi = B.re - A.re
 //       tr = c*or + s*oi    ti = c*oi - s*or
