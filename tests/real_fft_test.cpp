@@ -137,29 +137,36 @@ INSTANTIATE_TEST_SUITE_P(Paths, RealFftOrder, ::testing::ValuesIn(fft_detail::al
 // (2-norms; log2 N taken as 1 below N = 2). Largest ratio measured: 0.22.
 constexpr double accuracy_c = 1.0;
 
+// rfft of random values (seed), irfft of a random half spectrum (seed + 1)
+// whose ignored imaginary parts are not zero, and irfft(rfft(x)) against N x,
+// each within c (2c for the round trip).
+void expect_accurate(std::size_t n, std::uint64_t seed, double c, FftWorkspace& ws)
+{
+    SCOPED_TRACE(::testing::Message() << "N = " << n);
+    const std::vector<double> x = generate(n, seed, Kind::rand);
+    std::vector<C> X(n / 2 + 1);
+    rfft(x, X, ws);
+    EXPECT_LE(error_ratio(X, direct_real_dft(x), n), c) << "rfft";
+
+    std::vector<C> S = complex_points(n / 2 + 1, seed + 1);
+    std::vector<double> s(n);
+    irfft(S, s, ws);
+    EXPECT_LE(error_ratio(s, direct_inverse_real_dft(S, n), n), c) << "irfft";
+
+    std::vector<double> back(n);
+    irfft(X, back, ws);
+    std::vector<L> scaled(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        scaled[j] = static_cast<long double>(n) * x[j];
+    }
+    EXPECT_LE(error_ratio(back, scaled, n), 2 * c) << "round trip";
+}
+
 TEST(RealFftAccuracy, BothDirectionsMatchTheDirectDftAtEveryLength)
 {
     FftWorkspace ws;
     for (std::size_t n = 1; n <= (1U << 14); n *= 2) {
-        SCOPED_TRACE(::testing::Message() << "N = " << n);
-        const std::vector<double> x = generate(n, 7 + n, Kind::rand);
-        std::vector<C> X(n / 2 + 1);
-        rfft(x, X, ws);
-        EXPECT_LE(error_ratio(X, direct_real_dft(x), n), accuracy_c) << "rfft";
-
-        // A spectrum whose ignored imaginary parts are not zero.
-        std::vector<C> S = complex_points(n / 2 + 1, 8 + n);
-        std::vector<double> s(n);
-        irfft(S, s, ws);
-        EXPECT_LE(error_ratio(s, direct_inverse_real_dft(S, n), n), accuracy_c) << "irfft";
-
-        std::vector<double> back(n);
-        irfft(X, back, ws);
-        std::vector<L> scaled(n);
-        for (std::size_t j = 0; j < n; ++j) {
-            scaled[j] = static_cast<long double>(n) * x[j];
-        }
-        EXPECT_LE(error_ratio(back, scaled, n), 2 * accuracy_c) << "round trip";
+        expect_accurate(n, 7 + n, accuracy_c, ws);
     }
 }
 
@@ -336,22 +343,7 @@ TEST(EvenRealAccuracy, BothDirectionsAndTheRoundTripMatchTheDirectDft)
 {
     FftWorkspace ws;
     for (const std::size_t n : even_lengths) {
-        SCOPED_TRACE(::testing::Message() << "N = " << n);
-        const std::vector<double> x = generate(n, 11 + n, Kind::rand);
-        std::vector<C> X(n / 2 + 1);
-        rfft(x, X, ws);
-        EXPECT_LE(error_ratio(X, direct_real_dft(x), n), any_length_c) << "rfft";
-        const std::vector<C> S = complex_points(n / 2 + 1, 12 + n);
-        std::vector<double> s(n);
-        irfft(S, s, ws);
-        EXPECT_LE(error_ratio(s, direct_inverse_real_dft(S, n), n), any_length_c) << "irfft";
-        std::vector<double> back(n);
-        irfft(X, back, ws);
-        std::vector<L> scaled(n);
-        for (std::size_t j = 0; j < n; ++j) {
-            scaled[j] = static_cast<long double>(n) * x[j];
-        }
-        EXPECT_LE(error_ratio(back, scaled, n), 2 * any_length_c) << "round trip";
+        expect_accurate(n, 11 + n, any_length_c, ws);
     }
     for (const auto& [rows, cols] : even_shapes) {
         if (rows * cols > 2000) {
