@@ -599,22 +599,33 @@ std::vector<double> StatedOrder::combine(const std::vector<C>& in, std::size_t r
     return out;
 }
 
+namespace {
+
+// f applied to the points (z[2j], z[2j+1]) of z, copied out and back.
+template <typename F>
+void on_points(std::vector<double>& z, const F& f)
+{
+    std::vector<C> points(z.size() / 2);
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        points[j] = {z[2 * j], z[2 * j + 1]};
+    }
+    f(points);
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        z[2 * j] = points[j].real();
+        z[2 * j + 1] = points[j].imag();
+    }
+}
+
+}  // namespace
+
 // The half-length transform of the n/2 points at z (n even) in place:
 // complex_fft for a power of two n, fft otherwise.
 void StatedOrder::half_fft(std::vector<double>& z, int direction)
 {
     if (is_power_of_two(z.size())) {
         complex_fft(static_cast<int>(z.size()), direction, z.data());
-        return;
-    }
-    std::vector<C> points(z.size() / 2);
-    for (std::size_t j = 0; j < points.size(); ++j) {
-        points[j] = {z[2 * j], z[2 * j + 1]};
-    }
-    fft(points, direction);
-    for (std::size_t j = 0; j < points.size(); ++j) {
-        z[2 * j] = points[j].real();
-        z[2 * j + 1] = points[j].imag();
+    } else {
+        on_points(z, [&](std::vector<C>& p) { fft(p, direction); });
     }
 }
 
@@ -625,16 +636,8 @@ void StatedOrder::half_fft_2d(std::vector<double>& z, std::size_t rows, std::siz
 {
     if (is_power_of_two(rows) && is_power_of_two(cols)) {
         complex_fft_2d(static_cast<int>(rows), static_cast<int>(cols), direction, z.data());
-        return;
-    }
-    std::vector<C> points(z.size() / 2);
-    for (std::size_t j = 0; j < points.size(); ++j) {
-        points[j] = {z[2 * j], z[2 * j + 1]};
-    }
-    fft_2d(points, rows, cols / 2, direction);
-    for (std::size_t j = 0; j < points.size(); ++j) {
-        z[2 * j] = points[j].real();
-        z[2 * j + 1] = points[j].imag();
+    } else {
+        on_points(z, [&](std::vector<C>& p) { fft_2d(p, rows, cols / 2, direction); });
     }
 }
 
