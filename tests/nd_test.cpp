@@ -148,9 +148,10 @@ TEST(FftNd, OfTwoDimensionsIsFft2d)
 
 TEST(RealNd, RfftNdAndIrfftNdAreTheirStatedOrder)
 {
-    const Shape shapes[] = {{16},      {9},       {8, 16},    {5, 6},        {3, 7},
-                            {4, 4, 8}, {3, 5, 6}, {2, 8, 1},  {2, 3, 4, 16}, {1, 2, 1, 2, 1, 9},
-                            {6, 9, 2}, {2, 1, 5}, {16, 8, 32}};
+    const Shape shapes[] = {{16},      {9},        {8, 16},     {5, 6},        {3, 7},
+                            {4, 4, 8}, {3, 5, 6},  {2, 8, 1},   {2, 3, 4, 16}, {1, 2, 1, 2, 1, 9},
+                            {6, 9, 2}, {2, 1, 5},  {16, 8, 32}, {12},          {1000},
+                            {7, 30},   {3, 4, 10}, {2, 9, 1920}};
     for (const Shape& shape : shapes) {
         SCOPED_TRACE("shape " + text(shape));
         const std::vector<double> real = generate(count_of(shape), 21, Kind::zr);
