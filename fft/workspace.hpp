@@ -60,6 +60,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,7 @@ inline constexpr int backward = +1;
 
 namespace detail {
 class ThreadPool;  // thread_pool.hpp
+struct MixedPlan;  // plan.hpp
 
 // Owns a workspace's pool. A copy starts without one (threads are never
 // shared between workspaces); a move takes it along. In a child made by
@@ -252,7 +254,16 @@ private:
     };
     std::vector<ChirpTables> chirps_;
     std::uint64_t chirp_clock_ = 0;
-    std::vector<std::complex<double>> convolution_, column_, row_;
+    std::vector<std::complex<double>> convolution_, row_;
+    // The mixed-radix plans of the last few lengths used. A plan never
+    // changes once built (a copy of the workspace shares it); a new length
+    // replaces the entry used longest ago by a plan of its own.
+    struct MixedPlans {
+        std::size_t n = 0;
+        std::shared_ptr<const detail::MixedPlan> plan;
+        std::uint64_t last_used = 0;
+    };
+    std::vector<MixedPlans> plans_;
 
     // For the transforms of nd.hpp (see nd.cpp): each thread's scratch (line
     // buffers, copies of lines and their convolutions, work arrays and row
@@ -268,12 +279,13 @@ private:
 
 namespace detail {
 // Transforms of any length, in any_length.cpp: a power of two goes to the
-// engine unchanged, any other n (rows, cols) up to any_length_limit to the
-// chirp-z transform.
+// engine unchanged, any other n (rows, cols) up to any_length_limit to its
+// mixed-radix plan or the chirp-z transform (plan.hpp's rule).
 void transform_points(std::complex<double>* x, std::size_t n, int direction, FftWorkspace& ws);
 void transform_matrix(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
                       FftWorkspace& ws);
-// Each column of the rows x cols matrix at x, in place (gathered one at a time).
+// Each column of the rows x cols matrix at x, in place (copied out in blocks
+// of neighbouring columns, on the workspace's threads).
 void transform_columns(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
                        FftWorkspace& ws);
 }  // namespace detail

@@ -6,6 +6,7 @@
 
 #include "fft/lines_batch_detail.hpp"
 #include "fft/parallel_detail.hpp"
+#include "fft/plan.hpp"
 
 namespace latfft::fft_detail {
 
@@ -24,6 +25,20 @@ extern const PathEntries reference_entries;
 extern const PathEntries sse2_entries;
 extern const PathEntries avx_entries;
 extern const PathEntries avx512_entries;
+#endif
+
+// The runner of mixed-radix plans (simd/mixed_stages.hpp), one per path:
+// the plan over the plan.n points at x (interleaved doubles) in place, with
+// plan.n points of scratch.
+struct MixedEntries {
+    void (*run_plan)(const detail::MixedPlan& plan, int direction, double* x, double* scratch);
+};
+
+extern const MixedEntries reference_mixed_entries;
+#if LATFFT_HAVE_X86_PATHS
+extern const MixedEntries sse2_mixed_entries;
+extern const MixedEntries avx_mixed_entries;
+extern const MixedEntries avx512_mixed_entries;
 #endif
 
 }  // namespace latfft::fft_detail

@@ -1,0 +1,280 @@
+// The runner of a mixed-radix plan (plan.hpp) over one path's vectors: each
+// stage's butterflies (fft/stages/) with its twiddle products, W butterflies
+// at a time in the lanes of V, then the copy back if the last stage wrote
+// the scratch. A lane does exactly the scalar operations of its butterfly,
+// so every path, the reference (V = double) included, gives the same bits;
+// the paths differ only in which butterflies share a vector:
+//   ido - 1 >= W  neighbouring i (lane k: i + k), the twiddles loaded from
+//                 the plan's split arrays; i = 0 (no twiddle) on its own;
+//   otherwise     neighbouring k (lane k: k + lane), one twiddle broadcast.
+// Internal linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+#include "fft/plan.hpp"
+#include "fft/stages/odd_radix.hpp"
+#include "fft/stages/radix2.hpp"
+#include "fft/stages/radix4.hpp"
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// The moves the runner asks of a value type: W points spread `s` doubles
+// apart (lanes in the type's order), W consecutive points with lane k holding
+// point k, and W consecutive doubles.
+template <class V>
+struct MixedLanes {
+    static constexpr int W = V::W;
+    static V broadcast(double x) { return V::broadcast(x); }
+    static V load_doubles(const double* p) { return V::loadu(p); }
+    // Eight lanes go through a buffer: GCC 12 takes the undefined operands
+    // inside V8's own gathers for uninitialised values when they are not
+    // inlined.
+    static void load_spread(const double* p, std::ptrdiff_t s, V& re, V& im)
+    {
+        if constexpr (W == 8) {
+            double b[2 * static_cast<std::size_t>(W)];
+            for (std::ptrdiff_t k = 0; k < W; ++k) {
+                b[2 * k] = p[k * s];
+                b[2 * k + 1] = p[k * s + 1];
+            }
+            V::load_consecutive(b, re, im);
+        } else {
+            V::load_spread(p, s, re, im);
+        }
+    }
+    static void store_spread(double* p, std::ptrdiff_t s, V re, V im)
+    {
+        if constexpr (W == 8) {
+            double b[2 * static_cast<std::size_t>(W)];
+            V::store_consecutive(b, re, im);
+            for (std::ptrdiff_t k = 0; k < W; ++k) {
+                p[k * s] = b[2 * k];
+                p[k * s + 1] = b[2 * k + 1];
+            }
+        } else {
+            V::store_spread(p, s, re, im);
+        }
+    }
+    static void load_run(const double* p, V& re, V& im)
+    {
+        if constexpr (W == 2) {
+            V::load_strided(p, 1, re, im);
+        } else {
+            V::load_consecutive(p, re, im);
+        }
+    }
+    static void store_run(double* p, V re, V im)
+    {
+        if constexpr (W == 2) {
+            V::store_strided(p, 1, re, im);
+        } else {
+            V::store_consecutive(p, re, im);
+        }
+    }
+};
+
+template <>
+struct MixedLanes<double> {
+    static constexpr int W = 1;
+    static double broadcast(double x) { return x; }
+    static double load_doubles(const double* p) { return *p; }
+    static void load_spread(const double* p, std::ptrdiff_t, double& re, double& im)
+    {
+        re = p[0];
+        im = p[1];
+    }
+    static void store_spread(double* p, std::ptrdiff_t, double re, double im)
+    {
+        p[0] = re;
+        p[1] = im;
+    }
+    static void load_run(const double* p, double& re, double& im) { load_spread(p, 0, re, im); }
+    static void store_run(double* p, double re, double im) { store_spread(p, 0, re, im); }
+};
+
+// The butterfly of radix P (0: an odd radix at run time) on x[0..p).
+template <int P, bool Backward, typename T>
+LATFFT_INLINE inline void mixed_butterfly(Point<T>* x, int p, const T* c, const T* t)
+{
+    if constexpr (P == 2) {
+        stages::radix2_butterfly<Backward>(x);
+    } else if constexpr (P == 4) {
+        stages::radix4_butterfly<Backward>(x);
+    } else {
+        stages::odd_butterfly<P>(x, p, c, t);
+    }
+}
+
+// y times w (backward) or times the conjugate of w (forward), as plan.hpp states.
+template <bool Backward, typename T>
+LATFFT_INLINE inline Point<T> twiddled(Point<T> y, T wr, T wi)
+{
+    if constexpr (Backward) {
+        return {y.r * wr - y.i * wi, y.r * wi + y.i * wr};
+    } else {
+        return {y.r * wr + y.i * wi, y.i * wr - y.r * wi};
+    }
+}
+
+// One stage of the plan from `in` to `out` (n points each, interleaved).
+template <class V, int P, bool Backward>
+void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
+                 double* out)
+{
+    using Lanes = MixedLanes<V>;
+    constexpr int W = Lanes::W;
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    const int p = P > 0 ? P : st.radix;
+    const std::size_t l1 = st.l1, ido = st.ido;
+    const auto radix = static_cast<std::size_t>(p);
+    // The radix's constants, c[u] and t[u] of odd_radix.hpp.
+    double c[cap], t[cap];
+    V cv[cap], tv[cap];
+    if constexpr (P != 2 && P != 4) {
+        for (std::size_t u = 0; u < radix; ++u) {
+            c[u] = plan.root_re[st.roots + u];
+            const double s = plan.root_im[st.roots + u];
+            t[u] = Backward ? s : 0.0 - s;
+            cv[u] = Lanes::broadcast(c[u]);
+            tv[u] = Lanes::broadcast(t[u]);
+        }
+    }
+    const double* wre = plan.twiddle_re.data() + st.twiddles;
+    const double* wim = plan.twiddle_im.data() + st.twiddles;
+    // Doubles between neighbouring m, k of the input and k, m of the output.
+    const std::size_t in_m = 2 * ido, in_k = 2 * ido * radix;
+    const std::size_t out_k = 2 * ido, out_m = 2 * ido * l1;
+
+    // The butterfly (i, k) alone, in scalar code.
+    const auto one = [&](std::size_t i, std::size_t k) LATFFT_INLINE {
+        Point<double> x[cap];
+        const double* from = in + 2 * i + k * in_k;
+        x[0] = {from[0], from[1]};
+        for (std::size_t m = 1; m < radix; ++m) {
+            x[m] = {from[m * in_m], from[m * in_m + 1]};
+        }
+        mixed_butterfly<P, Backward>(x, p, c, t);
+        double* to = out + 2 * i + k * out_k;
+        to[0] = x[0].r;
+        to[1] = x[0].i;
+        for (std::size_t m = 1; m < radix; ++m) {
+            Point<double> y = x[m];
+            if (i > 0) {
+                const std::size_t w = (m - 1) * ido + i;
+                y = twiddled<Backward>(y, wre[w], wim[w]);
+            }
+            to[m * out_m] = y.r;
+            to[m * out_m + 1] = y.i;
+        }
+    };
+
+    if constexpr (W > 1) {
+        if (ido - 1 >= static_cast<std::size_t>(W)) {
+            for (std::size_t k = 0; k < l1; ++k) {
+                one(0, k);
+                std::size_t i = 1;
+                for (; i + W <= ido; i += W) {
+                    Point<V> x[cap];
+                    const double* from = in + 2 * i + k * in_k;
+                    Lanes::load_run(from, x[0].r, x[0].i);
+                    for (std::size_t m = 1; m < radix; ++m) {
+                        Lanes::load_run(from + m * in_m, x[m].r, x[m].i);
+                    }
+                    mixed_butterfly<P, Backward>(x, p, cv, tv);
+                    double* to = out + 2 * i + k * out_k;
+                    Lanes::store_run(to, x[0].r, x[0].i);
+                    for (std::size_t m = 1; m < radix; ++m) {
+                        const std::size_t w = (m - 1) * ido + i;
+                        const Point<V> y = twiddled<Backward>(x[m], Lanes::load_doubles(wre + w),
+                                                              Lanes::load_doubles(wim + w));
+                        Lanes::store_run(to + m * out_m, y.r, y.i);
+                    }
+                }
+                for (; i < ido; ++i) {
+                    one(i, k);
+                }
+            }
+            return;
+        }
+        if (l1 >= static_cast<std::size_t>(W)) {
+            const auto in_lanes = static_cast<std::ptrdiff_t>(in_k);
+            const auto out_lanes = static_cast<std::ptrdiff_t>(out_k);
+            for (std::size_t i = 0; i < ido; ++i) {
+                V wr[cap], wi[cap];
+                if (i > 0) {
+                    for (std::size_t m = 1; m < radix; ++m) {
+                        const std::size_t w = (m - 1) * ido + i;
+                        wr[m] = Lanes::broadcast(wre[w]);
+                        wi[m] = Lanes::broadcast(wim[w]);
+                    }
+                }
+                std::size_t k = 0;
+                for (; k + W <= l1; k += W) {
+                    Point<V> x[cap];
+                    const double* from = in + 2 * i + k * in_k;
+                    Lanes::load_spread(from, in_lanes, x[0].r, x[0].i);
+                    for (std::size_t m = 1; m < radix; ++m) {
+                        Lanes::load_spread(from + m * in_m, in_lanes, x[m].r, x[m].i);
+                    }
+                    mixed_butterfly<P, Backward>(x, p, cv, tv);
+                    double* to = out + 2 * i + k * out_k;
+                    Lanes::store_spread(to, out_lanes, x[0].r, x[0].i);
+                    for (std::size_t m = 1; m < radix; ++m) {
+                        const Point<V> y = i > 0 ? twiddled<Backward>(x[m], wr[m], wi[m]) : x[m];
+                        Lanes::store_spread(to + m * out_m, out_lanes, y.r, y.i);
+                    }
+                }
+                for (; k < l1; ++k) {
+                    one(i, k);
+                }
+            }
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < l1; ++k) {
+        for (std::size_t i = 0; i < ido; ++i) {
+            one(i, k);
+        }
+    }
+}
+
+template <class V, bool Backward>
+void mixed_stage_of(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
+                    double* out)
+{
+    switch (st.radix) {
+    case 2: mixed_stage<V, 2, Backward>(plan, st, in, out); break;
+    case 3: mixed_stage<V, 3, Backward>(plan, st, in, out); break;
+    case 4: mixed_stage<V, 4, Backward>(plan, st, in, out); break;
+    case 5: mixed_stage<V, 5, Backward>(plan, st, in, out); break;
+    case 7: mixed_stage<V, 7, Backward>(plan, st, in, out); break;
+    default: mixed_stage<V, 0, Backward>(plan, st, in, out); break;
+    }
+}
+
+// The plan over the n points at x (interleaved doubles), with n points of
+// scratch.
+template <class V>
+void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, double* scratch)
+{
+    double* from = x;
+    double* to = scratch;
+    for (const detail::PlanStage& st : plan.stages) {
+        if (direction >= 0) {
+            mixed_stage_of<V, true>(plan, st, from, to);
+        } else {
+            mixed_stage_of<V, false>(plan, st, from, to);
+        }
+        std::swap(from, to);
+    }
+    if (from != x) {
+        std::copy_n(from, 2 * plan.n, x);
+    }
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail
