@@ -1,5 +1,5 @@
-// Transforms of lengths that are not powers of two: the order workspace.hpp
-// states, accuracy against a direct DFT in long double, the same bits on every
+// Transforms of lengths that are not powers of two: the chirp-z order
+// workspace.hpp states, accuracy against a direct DFT in long double, the same bits on every
 // path, the chirp-table cache, the real-input transforms at any length, and
 // misuse.
 #include <gtest/gtest.h>
@@ -84,7 +84,10 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
     return x;
 }
 
-constexpr std::size_t odd_lengths[] = {3, 5, 6, 7, 12, 100, 243, 1000, 1080, 4099};
+// Lengths with a prime factor above bluestein_prime_bound (plan.hpp), which
+// keep the chirp-z transform; the others take the mixed-radix stages, whose
+// order the digests pin (stated_order_test.cpp).
+constexpr std::size_t odd_lengths[] = {131, 262, 393, 1009, 4099};
 
 class AnyLengthOrder : public EnginePath {};
 

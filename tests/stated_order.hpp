@@ -10,7 +10,8 @@
 // Every cosine and sine (the twiddle table, the real-input split table and
 // the chirp) is the correctly rounded value of the stated double angle,
 // taken from MPFR; the angle steps start from the correctly rounded pi/4
-// where the headers write atan(1).
+// where the headers write atan(1). The mixed-radix factors follow unit_root's
+// octant rule (trig.hpp), written out again here over those cosines and sines.
 //
 // Sizes as in the library: complex_fft takes n doubles (n/2 points, a power
 // of two), complex_fft_2d n1 rows of n2 doubles; the others count points
@@ -19,6 +20,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -68,6 +70,8 @@ private:
     std::pair<double, double> split_factor(std::size_t n, std::size_t k);
     const Chirp& chirp(std::size_t n);
     void bluestein(std::vector<C>& x, int direction);
+    std::pair<double, double> unit_root(std::uint64_t u, std::uint64_t n) const;
+    void mixed_radix(std::vector<C>& x, int direction);
     void along(C* x, std::size_t count, std::size_t stride, int direction);
     std::vector<C> split(const std::vector<double>& z, std::size_t rows, std::size_t cols);
     std::vector<double> combine(const std::vector<C>& in, std::size_t rows, std::size_t cols);
