@@ -32,12 +32,17 @@ std::vector<int> plan_factors(std::size_t n)
 
 bool takes_mixed_radix(std::size_t n)
 {
-    for (const int p : plan_factors(n)) {
-        if (p > bluestein_prime_bound) {
-            return false;
+    // Without plan_factors' list: this runs on every transform of a length
+    // that is not in the cache, which allocates nothing.
+    while (n % 2 == 0 && n > 1) {
+        n /= 2;
+    }
+    for (std::size_t p = 3; p <= static_cast<std::size_t>(bluestein_prime_bound); p += 2) {
+        while (n % p == 0) {
+            n /= p;
         }
     }
-    return true;
+    return n == 1;
 }
 
 void build_mixed_plan(std::size_t n, MixedPlan& plan)
