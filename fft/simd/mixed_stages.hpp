@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 #include "fft/plan.hpp"
 #include "fft/stages/odd_radix.hpp"
@@ -30,34 +31,13 @@ struct MixedLanes {
     static constexpr int W = V::W;
     static V broadcast(double x) { return V::broadcast(x); }
     static V load_doubles(const double* p) { return V::loadu(p); }
-    // Eight lanes go through a buffer: GCC 12 takes the undefined operands
-    // inside V8's own gathers for uninitialised values when they are not
-    // inlined.
     static void load_spread(const double* p, std::ptrdiff_t s, V& re, V& im)
     {
-        if constexpr (W == 8) {
-            double b[2 * static_cast<std::size_t>(W)];
-            for (std::ptrdiff_t k = 0; k < W; ++k) {
-                b[2 * k] = p[k * s];
-                b[2 * k + 1] = p[k * s + 1];
-            }
-            V::load_consecutive(b, re, im);
-        } else {
-            V::load_spread(p, s, re, im);
-        }
+        V::load_spread(p, s, re, im);
     }
     static void store_spread(double* p, std::ptrdiff_t s, V re, V im)
     {
-        if constexpr (W == 8) {
-            double b[2 * static_cast<std::size_t>(W)];
-            V::store_consecutive(b, re, im);
-            for (std::ptrdiff_t k = 0; k < W; ++k) {
-                p[k * s] = b[2 * k];
-                p[k * s + 1] = b[2 * k + 1];
-            }
-        } else {
-            V::store_spread(p, s, re, im);
-        }
+        V::store_spread(p, s, re, im);
     }
     static void load_run(const double* p, V& re, V& im)
     {
@@ -76,6 +56,21 @@ struct MixedLanes {
         }
     }
 };
+
+// The type whose lanes take neighbouring k where V's would gather: eight
+// lanes of AVX-512 spread over strided points cost more in gathering than
+// they gain, so that path's narrow stages run four lanes of AVX (the same
+// operations, hence the same bits).
+template <class V>
+struct NarrowLanes {
+    using type = V;
+};
+#ifdef __AVX512F__
+template <>
+struct NarrowLanes<V8> {
+    using type = V4;
+};
+#endif
 
 template <>
 struct MixedLanes<double> {
@@ -200,7 +195,10 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
             }
             return;
         }
-        if (l1 >= static_cast<std::size_t>(W)) {
+        if constexpr (!std::is_same_v<typename NarrowLanes<V>::type, V>) {
+            mixed_stage<typename NarrowLanes<V>::type, P, Backward>(plan, st, in, out);
+            return;
+        } else if (l1 >= static_cast<std::size_t>(W)) {
             const auto in_lanes = static_cast<std::ptrdiff_t>(in_k);
             const auto out_lanes = static_cast<std::ptrdiff_t>(out_k);
             for (std::size_t i = 0; i < ido; ++i) {
