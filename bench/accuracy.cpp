@@ -70,7 +70,8 @@ void any_length_table()
 {
     std::printf("\n| N | latfft fft | FFTW (FFTW_MEASURE) |\n|---|---|---|\n");
     latfft::FftWorkspace ws;
-    for (const std::size_t n : {1000U, 1080U, 1920U, 531441U, 1000000U, 4099U, 65537U, 1000003U}) {
+    for (const std::size_t n : {1000U, 1080U, 1536U, 1920U, 59049U, 78125U, 100000U, 117649U,
+                                248832U, 531441U, 1000000U, 4099U, 65537U, 1000003U, 20014U}) {
         const std::vector<double> v = random_values(2 * n);
         std::vector<C> x(n);
         for (std::size_t i = 0; i < n; ++i) {
