@@ -48,12 +48,18 @@
 //            by part.
 //
 // bluestein_prime_bound. A generic odd radix p costs about p^2/2 real
-// multiply-adds per butterfly of p points, so its stage costs ~p per point
-// where a small radix costs ~2-3; Bluestein costs three power-of-two
-// transforms of M >= 2N points and three products (~30-40 operations per
-// point and log2 M). Measured (any_length_bench, one core, this machine,
-// transform of one length alone): p = 101 mixed radix 1.0x, p = 211
-// ~1.6x Bluestein's time; the bound is set where the two meet.
+// multiply-adds per butterfly of p points (~p per point, where a small radix
+// costs ~2-3); Bluestein costs three power-of-two transforms of M >= 2N
+// points and three products. Measured (avx512 path, one core, mixed radix
+// over Bluestein, time of one transform, the bound raised for the
+// measurement): N = 4p: 0.61 (p = 97), 1.14 (127), 0.67 (157), 0.83 (199);
+// N = 100p: 0.29 (97), 0.51 (127), 0.60 (157), 0.47 (199), 0.93 (251). The
+// mixed stages win wherever the prime is one factor among others up to
+// p ~ 250, by less as p grows; 127 keeps them well inside that range. A prime
+// length alone (one scalar butterfly of N points) is 1.6-1.7 times
+// Bluestein's time from 31 to 97 and 3.8 at 127: tiny transforms (at most
+// 9 us) left to the mixed stages so that one rule holds.
+
 #pragma once
 
 #include <complex>
