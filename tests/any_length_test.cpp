@@ -125,20 +125,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, AnyLengthOrder, ::testing::ValuesIn(fft_detail::
 // points and the chirp products, against the engine's 0.2).
 constexpr double bound_c = 3.0;
 
-// The direct DFT with exp(sign 2 pi i jk/N), in long double.
-std::vector<L> direct_dft(const std::vector<C>& x, int sign)
-{
-    const std::size_t n = x.size();
-    const auto w = unit_roots(n, sign);
-    std::vector<L> X(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        for (std::size_t j = 0; j < n; ++j) {
-            X[k] += L(x[j]) * w[(j * k) % n];
-        }
-    }
-    return X;
-}
-
 void expect_accurate(std::size_t n, FftWorkspace& ws)
 {
     const std::vector<C> x = complex_points(n, 90 + n);

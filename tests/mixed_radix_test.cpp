@@ -49,20 +49,6 @@ constexpr std::size_t lengths[] = {1,   3,   5,   6,    7,    9,    10,   11,   
                                    63,  97,  100, 121,  125,  127,  131,  210,  243, 262,
                                    343, 625, 768, 1000, 1080, 1536, 2310, 2401, 2744};
 
-// The direct DFT with exp(sign 2 pi i jk/N), in long double.
-std::vector<L> direct_dft(const std::vector<C>& x, int sign)
-{
-    const std::size_t n = x.size();
-    const auto w = unit_roots(n, sign);
-    std::vector<L> X(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        for (std::size_t j = 0; j < n; ++j) {
-            X[k] += L(x[j]) * w[(j * k) % n];
-        }
-    }
-    return X;
-}
-
 // ||X - X_exact|| <= c eps log2(N) ||X_exact|| (2-norms, log2 N at least 1).
 // Largest ratio measured here: 0.35 (the chirp-z lengths 1.4).
 constexpr double mixed_bound_c = 0.6;
