@@ -5,7 +5,8 @@
 // so every path, the reference (V = double) included, gives the same bits;
 // the paths differ only in which butterflies share a vector:
 //   ido - 1 >= W  neighbouring i (lane k: i + k), the twiddles loaded from
-//                 the plan's split arrays; i = 0 (no twiddle) on its own;
+//                 the plan's split arrays; i = 0 (no twiddle) on its own, and
+//                 the rest of a run in narrower lanes where the path has them;
 //   otherwise     neighbouring k (lane k: k + lane), one twiddle broadcast.
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
@@ -168,26 +169,45 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
     };
 
     if constexpr (W > 1) {
+        using N = typename NarrowLanes<V>::type;
+        // Lanes U over i = i0, i0 + W_U, ... while a whole vector fits; the
+        // next i.
+        const auto across_i = [&]<class U>(std::size_t k, std::size_t i, const U* cu,
+                                           const U* tu) LATFFT_INLINE {
+            using UL = MixedLanes<U>;
+            for (; i + UL::W <= ido; i += UL::W) {
+                Point<U> x[cap];
+                const double* from = in + 2 * i + k * in_k;
+                UL::load_run(from, x[0].r, x[0].i);
+                for (std::size_t m = 1; m < radix; ++m) {
+                    UL::load_run(from + m * in_m, x[m].r, x[m].i);
+                }
+                mixed_butterfly<P, Backward>(x, p, cu, tu);
+                double* to = out + 2 * i + k * out_k;
+                UL::store_run(to, x[0].r, x[0].i);
+                for (std::size_t m = 1; m < radix; ++m) {
+                    const std::size_t w = (m - 1) * ido + i;
+                    const Point<U> y = twiddled<Backward>(x[m], UL::load_doubles(wre + w),
+                                                          UL::load_doubles(wim + w));
+                    UL::store_run(to + m * out_m, y.r, y.i);
+                }
+            }
+            return i;
+        };
         if (ido - 1 >= static_cast<std::size_t>(W)) {
+            // The remainder of each run in the narrower lanes, if any.
+            N cn[cap], tn[cap];
+            if constexpr (!std::is_same_v<N, V> && P != 2 && P != 4) {
+                for (std::size_t u = 0; u < radix; ++u) {
+                    cn[u] = MixedLanes<N>::broadcast(c[u]);
+                    tn[u] = MixedLanes<N>::broadcast(t[u]);
+                }
+            }
             for (std::size_t k = 0; k < l1; ++k) {
                 one(0, k);
-                std::size_t i = 1;
-                for (; i + W <= ido; i += W) {
-                    Point<V> x[cap];
-                    const double* from = in + 2 * i + k * in_k;
-                    Lanes::load_run(from, x[0].r, x[0].i);
-                    for (std::size_t m = 1; m < radix; ++m) {
-                        Lanes::load_run(from + m * in_m, x[m].r, x[m].i);
-                    }
-                    mixed_butterfly<P, Backward>(x, p, cv, tv);
-                    double* to = out + 2 * i + k * out_k;
-                    Lanes::store_run(to, x[0].r, x[0].i);
-                    for (std::size_t m = 1; m < radix; ++m) {
-                        const std::size_t w = (m - 1) * ido + i;
-                        const Point<V> y = twiddled<Backward>(x[m], Lanes::load_doubles(wre + w),
-                                                              Lanes::load_doubles(wim + w));
-                        Lanes::store_run(to + m * out_m, y.r, y.i);
-                    }
+                std::size_t i = across_i(k, 1, cv, tv);
+                if constexpr (!std::is_same_v<N, V>) {
+                    i = across_i(k, i, cn, tn);
                 }
                 for (; i < ido; ++i) {
                     one(i, k);
@@ -195,8 +215,8 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
             }
             return;
         }
-        if constexpr (!std::is_same_v<typename NarrowLanes<V>::type, V>) {
-            mixed_stage<typename NarrowLanes<V>::type, P, Backward>(plan, st, in, out);
+        if constexpr (!std::is_same_v<N, V>) {
+            mixed_stage<N, P, Backward>(plan, st, in, out);
             return;
         } else if (l1 >= static_cast<std::size_t>(W)) {
             const auto in_lanes = static_cast<std::ptrdiff_t>(in_k);
