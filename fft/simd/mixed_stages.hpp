@@ -116,6 +116,44 @@ LATFFT_INLINE inline Point<T> twiddled(Point<T> y, T wr, T wi)
     }
 }
 
+// Where one k of a stage reads and writes (doubles between neighbouring m
+// and k of the input, k and m of the output).
+struct StageView {
+    const double* in;
+    double* out;
+    const double* wre;
+    const double* wim;
+    std::size_t k, ido, radix, in_m, in_k, out_m, out_k;
+};
+
+// The butterflies (i, k) for i = i0, i0 + U::W, ... while a whole vector of
+// U fits below ido, in U's lanes; returns the next i.
+template <class U, int P, bool Backward>
+LATFFT_INLINE inline std::size_t across_i(const StageView& v, std::size_t i, int p, const U* cu,
+                                          const U* tu)
+{
+    using UL = MixedLanes<U>;
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    for (; i + UL::W <= v.ido; i += UL::W) {
+        Point<U> x[cap];
+        const double* from = v.in + 2 * i + v.k * v.in_k;
+        UL::load_run(from, x[0].r, x[0].i);
+        for (std::size_t m = 1; m < v.radix; ++m) {
+            UL::load_run(from + m * v.in_m, x[m].r, x[m].i);
+        }
+        mixed_butterfly<P, Backward>(x, p, cu, tu);
+        double* to = v.out + 2 * i + v.k * v.out_k;
+        UL::store_run(to, x[0].r, x[0].i);
+        for (std::size_t m = 1; m < v.radix; ++m) {
+            const std::size_t w = (m - 1) * v.ido + i;
+            const Point<U> y =
+                twiddled<Backward>(x[m], UL::load_doubles(v.wre + w), UL::load_doubles(v.wim + w));
+            UL::store_run(to + m * v.out_m, y.r, y.i);
+        }
+    }
+    return i;
+}
+
 // One stage of the plan from `in` to `out` (n points each, interleaved).
 template <class V, int P, bool Backward>
 void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
@@ -170,30 +208,6 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
 
     if constexpr (W > 1) {
         using N = typename NarrowLanes<V>::type;
-        // Lanes U over i = i0, i0 + W_U, ... while a whole vector fits; the
-        // next i.
-        const auto across_i = [&]<class U>(std::size_t k, std::size_t i, const U* cu,
-                                           const U* tu) LATFFT_INLINE {
-            using UL = MixedLanes<U>;
-            for (; i + UL::W <= ido; i += UL::W) {
-                Point<U> x[cap];
-                const double* from = in + 2 * i + k * in_k;
-                UL::load_run(from, x[0].r, x[0].i);
-                for (std::size_t m = 1; m < radix; ++m) {
-                    UL::load_run(from + m * in_m, x[m].r, x[m].i);
-                }
-                mixed_butterfly<P, Backward>(x, p, cu, tu);
-                double* to = out + 2 * i + k * out_k;
-                UL::store_run(to, x[0].r, x[0].i);
-                for (std::size_t m = 1; m < radix; ++m) {
-                    const std::size_t w = (m - 1) * ido + i;
-                    const Point<U> y = twiddled<Backward>(x[m], UL::load_doubles(wre + w),
-                                                          UL::load_doubles(wim + w));
-                    UL::store_run(to + m * out_m, y.r, y.i);
-                }
-            }
-            return i;
-        };
         if (ido - 1 >= static_cast<std::size_t>(W)) {
             // The remainder of each run in the narrower lanes, if any.
             N cn[cap], tn[cap];
@@ -205,9 +219,10 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
             }
             for (std::size_t k = 0; k < l1; ++k) {
                 one(0, k);
-                std::size_t i = across_i(k, 1, cv, tv);
+                const StageView view{in, out, wre, wim, k, ido, radix, in_m, in_k, out_m, out_k};
+                std::size_t i = across_i<V, P, Backward>(view, 1, p, cv, tv);
                 if constexpr (!std::is_same_v<N, V>) {
-                    i = across_i(k, i, cn, tn);
+                    i = across_i<N, P, Backward>(view, i, p, cn, tn);
                 }
                 for (; i < ido; ++i) {
                     one(i, k);
