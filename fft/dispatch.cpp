@@ -83,7 +83,8 @@ std::atomic<FftPath>& current()
 const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry,
                                        &transform_line_batch<V1>, V1::W};
 
-const MixedEntries reference_mixed_entries = {&run_mixed_plan<double>};
+const MixedEntries reference_mixed_entries = {&run_mixed_plan<double>,
+                                              &run_mixed_plan_lines<double>};
 
 const char* path_name(FftPath path)
 {
@@ -154,15 +155,27 @@ void line_batch_on(FftPath path, const LineBatch& t) { entries_of(path).line_bat
 
 }  // namespace fft_detail
 
+namespace {
+const fft_detail::MixedEntries& mixed_entries_of(fft_detail::FftPath path)
+{
+    const fft_detail::MixedEntries* table = fft_detail::mixed_tables[static_cast<int>(path)];
+    return table != nullptr ? *table : fft_detail::reference_mixed_entries;
+}
+}  // namespace
+
 void detail::run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
                                std::complex<double>* x, std::complex<double>* scratch)
 {
-    const fft_detail::MixedEntries* table = fft_detail::mixed_tables[static_cast<int>(path)];
-    if (table == nullptr) {
-        table = &fft_detail::reference_mixed_entries;
-    }
-    table->run_plan(plan, direction, reinterpret_cast<double*>(x),
-                    reinterpret_cast<double*>(scratch));
+    mixed_entries_of(path).run_plan(plan, direction, reinterpret_cast<double*>(x),
+                                    reinterpret_cast<double*>(scratch));
+}
+
+void detail::run_mixed_plan_lines_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                                     std::complex<double>* x, std::complex<double>* scratch,
+                                     std::size_t count)
+{
+    mixed_entries_of(path).run_lines(plan, direction, reinterpret_cast<double*>(x),
+                                     reinterpret_cast<double*>(scratch), count);
 }
 
 void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)

@@ -207,7 +207,8 @@ struct LinePass {
     std::size_t block;             // lines per unit
     std::size_t blocks_per_outer;  // for stride > 1
     std::size_t units;
-    detail::LinePlan plan;  // lengths that are not powers of two
+    detail::LinePlan plan;       // lengths that are not powers of two
+    std::size_t scratch_points;  // each slot's, after its copies of lines
     double* table;
     const int* rev;
     // The slots: buffer_doubles, ints_per and points_per each.
@@ -229,7 +230,7 @@ struct Slot {
 Slot slot_of(const LinePass& p, std::size_t i)
 {
     C* points = p.points + i * p.points_per;
-    const std::size_t copies = p.points_per - p.plan.scratch_points;
+    const std::size_t copies = p.points_per - p.scratch_points;
     return {p.buffers + i * p.buffer_doubles, p.ints + i * p.ints_per, points, points + copies};
 }
 
@@ -278,6 +279,17 @@ void run_unit(const LinePass& p, std::size_t u, const Slot& s)
     } else if (p.stride == 1) {
         for (std::size_t k = 0; k < count; ++k) {
             line_fft(p, base + k * p.n, s);
+        }
+    } else if (p.plan.mixed != nullptr) {
+        // The block as it lies, point-major (each row's part copied
+        // whole), through the plan with its lines in the vector lanes.
+        for (std::size_t j = 0; j < p.n; ++j) {
+            std::copy_n(base + j * p.stride, count, s.lines + j * count);
+        }
+        detail::run_mixed_plan_lines_on(p.path, *p.plan.mixed, p.direction, s.lines, s.convolution,
+                                        count);
+        for (std::size_t j = 0; j < p.n; ++j) {
+            std::copy_n(s.lines + j * count, count, base + j * p.stride);
         }
     } else {
         for (std::size_t j = 0; j < p.n; ++j) {
@@ -374,7 +386,9 @@ void line_pass(C* x, std::size_t outer, std::size_t n, std::size_t stride, int d
     p.table = ws.twiddle_table();
     p.buffer_doubles = p.kernel ? fft_detail::line_buffer_doubles(static_cast<int>(n)) : 0;
     p.ints_per = static_cast<std::size_t>(fft_int_work_length(2 * static_cast<int>(engine_points)));
-    p.points_per = (!p.kernel && stride > 1 ? p.block * n : 0) + p.plan.scratch_points;
+    // Strided lines of a mixed-radix plan run a block at a time.
+    p.scratch_points = p.plan.mixed != nullptr && stride > 1 ? p.block * n : p.plan.scratch_points;
+    p.points_per = (!p.kernel && stride > 1 ? p.block * n : 0) + p.scratch_points;
     const std::size_t rev = p.kernel ? n : 0;
     int* ints = NdAccess::ints(ws, rev + parts * p.ints_per);
     if (p.kernel) {

@@ -109,4 +109,11 @@ std::vector<int> plan_factors(std::size_t n);
 void run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
                        std::complex<double>* x, std::complex<double>* scratch);
 
+// The plan over `count` lines of plan.n points stored point-major at x (point
+// j of line c at x[j count + c]), each to the bits of run_mixed_plan_on of
+// that line alone; `scratch` holds plan.n * count points.
+void run_mixed_plan_lines_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                             std::complex<double>* x, std::complex<double>* scratch,
+                             std::size_t count);
+
 }  // namespace latfft::detail

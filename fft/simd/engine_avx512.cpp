@@ -9,6 +9,6 @@
 namespace latfft::fft_detail {
 
 const PathEntries avx512_entries = wide_entries<V8, V4>();
-const MixedEntries avx512_mixed_entries = {&run_mixed_plan<V8>};
+const MixedEntries avx512_mixed_entries = {&run_mixed_plan<V8>, &run_mixed_plan_lines<V8>};
 
 }  // namespace latfft::fft_detail

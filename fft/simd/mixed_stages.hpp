@@ -289,6 +289,118 @@ void mixed_stage_of(const detail::MixedPlan& plan, const detail::PlanStage& st, 
     }
 }
 
+// Lines stored point-major (point j of line c at doubles 2 (j count + c)):
+// one stage of each, the lines side by side in the lanes, so that every load
+// is of neighbouring lines and every factor is broadcast.
+struct LinesView {
+    const double* in;
+    double* out;
+    std::size_t count, in_m, out_m;
+};
+
+// The butterflies of lines c, c + 1, ... at `in` and `out` (their first
+// point) in U's lanes while a whole vector fits; returns the next line.
+template <class U, int P, bool Backward>
+LATFFT_INLINE inline std::size_t lines_run(const LinesView& v, std::size_t c, int p, bool twiddle,
+                                           const U* cu, const U* tu, const U* wr, const U* wi)
+{
+    using UL = MixedLanes<U>;
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    const auto radix = static_cast<std::size_t>(p);
+    for (; c + UL::W <= v.count; c += UL::W) {
+        Point<U> x[cap];
+        UL::load_run(v.in + 2 * c, x[0].r, x[0].i);
+        for (std::size_t m = 1; m < radix; ++m) {
+            UL::load_run(v.in + m * v.in_m + 2 * c, x[m].r, x[m].i);
+        }
+        mixed_butterfly<P, Backward>(x, p, cu, tu);
+        UL::store_run(v.out + 2 * c, x[0].r, x[0].i);
+        for (std::size_t m = 1; m < radix; ++m) {
+            const Point<U> y = twiddle ? twiddled<Backward>(x[m], wr[m], wi[m]) : x[m];
+            UL::store_run(v.out + m * v.out_m + 2 * c, y.r, y.i);
+        }
+    }
+    return c;
+}
+
+template <class V, int P, bool Backward>
+void mixed_stage_lines(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
+                       double* out, std::size_t count)
+{
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    const int p = P > 0 ? P : st.radix;
+    const auto radix = static_cast<std::size_t>(p);
+    const std::size_t l1 = st.l1, ido = st.ido;
+    double c[cap], t[cap];
+    V cv[cap], tv[cap];
+    if constexpr (P != 2 && P != 4) {
+        for (std::size_t u = 0; u < radix; ++u) {
+            c[u] = plan.root_re[st.roots + u];
+            const double s = plan.root_im[st.roots + u];
+            t[u] = Backward ? s : 0.0 - s;
+            cv[u] = MixedLanes<V>::broadcast(c[u]);
+            tv[u] = MixedLanes<V>::broadcast(t[u]);
+        }
+    }
+    const double* wre = plan.twiddle_re.data() + st.twiddles;
+    const double* wim = plan.twiddle_im.data() + st.twiddles;
+    const std::size_t point = 2 * count;  // doubles between neighbouring points of a line
+    for (std::size_t k = 0; k < l1; ++k) {
+        for (std::size_t i = 0; i < ido; ++i) {
+            double wr[cap], wi[cap];
+            V wrv[cap], wiv[cap];
+            if (i > 0) {
+                for (std::size_t m = 1; m < radix; ++m) {
+                    const std::size_t w = (m - 1) * ido + i;
+                    wr[m] = wre[w];
+                    wi[m] = wim[w];
+                    wrv[m] = MixedLanes<V>::broadcast(wr[m]);
+                    wiv[m] = MixedLanes<V>::broadcast(wi[m]);
+                }
+            }
+            const LinesView v{in + point * (i + ido * radix * k), out + point * (i + ido * k),
+                              count, point * ido, point * ido * l1};
+            const std::size_t next = lines_run<V, P, Backward>(v, 0, p, i > 0, cv, tv, wrv, wiv);
+            lines_run<double, P, Backward>(v, next, p, i > 0, c, t, wr, wi);
+        }
+    }
+}
+
+template <class V, bool Backward>
+void mixed_stage_lines_of(const detail::MixedPlan& plan, const detail::PlanStage& st,
+                          const double* in, double* out, std::size_t count)
+{
+    switch (st.radix) {
+    case 2: mixed_stage_lines<V, 2, Backward>(plan, st, in, out, count); break;
+    case 3: mixed_stage_lines<V, 3, Backward>(plan, st, in, out, count); break;
+    case 4: mixed_stage_lines<V, 4, Backward>(plan, st, in, out, count); break;
+    case 5: mixed_stage_lines<V, 5, Backward>(plan, st, in, out, count); break;
+    case 7: mixed_stage_lines<V, 7, Backward>(plan, st, in, out, count); break;
+    default: mixed_stage_lines<V, 0, Backward>(plan, st, in, out, count); break;
+    }
+}
+
+// The plan over `count` lines of plan.n points stored point-major at x, with
+// as many points of scratch.
+template <class V>
+void run_mixed_plan_lines(const detail::MixedPlan& plan, int direction, double* x, double* scratch,
+                          std::size_t count)
+{
+    double* from = x;
+    double* to = scratch;
+    for (const detail::PlanStage& st : plan.stages) {
+        if (direction >= 0) {
+            mixed_stage_lines_of<V, true>(plan, st, from, to, count);
+        } else {
+            mixed_stage_lines_of<V, false>(plan, st, from, to, count);
+        }
+        std::swap(from, to);
+    }
+    if (from != x) {
+        std::copy_n(from, 2 * plan.n * count, x);
+    }
+}
+
 // The plan over the n points at x (interleaved doubles), with n points of
 // scratch.
 template <class V>
