@@ -81,10 +81,6 @@ Entry& cache_slot(std::vector<Entry>& cache, std::size_t n, std::uint64_t now, b
     return *slot;
 }
 
-}  // namespace
-
-namespace {
-
 C times(C a, C b)
 {
     const double ar = a.real(), ai = a.imag(), br = b.real(), bi = b.imag();
