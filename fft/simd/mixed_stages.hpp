@@ -154,6 +154,23 @@ LATFFT_INLINE inline std::size_t across_i(const StageView& v, std::size_t i, int
     return i;
 }
 
+// c[u] and t[u] of odd_radix.hpp for the stage's radix (none for 2 and 4),
+// and their broadcasts.
+template <class V, int P, bool Backward>
+inline void radix_constants(const detail::MixedPlan& plan, const detail::PlanStage& st, double* c,
+                            double* t, V* cv, V* tv)
+{
+    if constexpr (P != 2 && P != 4) {
+        for (std::size_t u = 0; u < static_cast<std::size_t>(st.radix); ++u) {
+            c[u] = plan.root_re[st.roots + u];
+            const double s = plan.root_im[st.roots + u];
+            t[u] = Backward ? s : 0.0 - s;
+            cv[u] = MixedLanes<V>::broadcast(c[u]);
+            tv[u] = MixedLanes<V>::broadcast(t[u]);
+        }
+    }
+}
+
 // One stage of the plan from `in` to `out` (n points each, interleaved).
 template <class V, int P, bool Backward>
 void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
@@ -168,15 +185,7 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
     // The radix's constants, c[u] and t[u] of odd_radix.hpp.
     double c[cap], t[cap];
     V cv[cap], tv[cap];
-    if constexpr (P != 2 && P != 4) {
-        for (std::size_t u = 0; u < radix; ++u) {
-            c[u] = plan.root_re[st.roots + u];
-            const double s = plan.root_im[st.roots + u];
-            t[u] = Backward ? s : 0.0 - s;
-            cv[u] = Lanes::broadcast(c[u]);
-            tv[u] = Lanes::broadcast(t[u]);
-        }
-    }
+    radix_constants<V, P, Backward>(plan, st, c, t, cv, tv);
     const double* wre = plan.twiddle_re.data() + st.twiddles;
     const double* wim = plan.twiddle_im.data() + st.twiddles;
     // Doubles between neighbouring m, k of the input and k, m of the output.
@@ -331,17 +340,10 @@ void mixed_stage_lines(const detail::MixedPlan& plan, const detail::PlanStage& s
     const int p = P > 0 ? P : st.radix;
     const auto radix = static_cast<std::size_t>(p);
     const std::size_t l1 = st.l1, ido = st.ido;
+    // The radix's constants, c[u] and t[u] of odd_radix.hpp.
     double c[cap], t[cap];
     V cv[cap], tv[cap];
-    if constexpr (P != 2 && P != 4) {
-        for (std::size_t u = 0; u < radix; ++u) {
-            c[u] = plan.root_re[st.roots + u];
-            const double s = plan.root_im[st.roots + u];
-            t[u] = Backward ? s : 0.0 - s;
-            cv[u] = MixedLanes<V>::broadcast(c[u]);
-            tv[u] = MixedLanes<V>::broadcast(t[u]);
-        }
-    }
+    radix_constants<V, P, Backward>(plan, st, c, t, cv, tv);
     const double* wre = plan.twiddle_re.data() + st.twiddles;
     const double* wim = plan.twiddle_im.data() + st.twiddles;
     const std::size_t point = 2 * count;  // doubles between neighbouring points of a line
