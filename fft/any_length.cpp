@@ -1,14 +1,17 @@
-// Transforms of any length through the engine: Bluestein's chirp-z
-// transform, a convolution of power-of-two length M >= 2N - 1 done with two
-// engine transforms and a kernel transformed once per length. The operation
-// order is the one workspace.hpp states; every product and sum is its own
-// rounded operation.
+// Transforms of any length: the mixed-radix plan of plan.hpp where every
+// prime factor is at most bluestein_prime_bound, else Bluestein's chirp-z
+// transform through the engine, a convolution of power-of-two length
+// M >= 2N - 1 done with two engine transforms and a kernel transformed once
+// per length. The operation orders are the ones plan.hpp and workspace.hpp
+// state; every product and sum is its own rounded operation.
 #include <algorithm>
 #include <complex>
 #include <cstdint>
 
 #include "fft/any_length_detail.hpp"
 #include "fft/fft_detail.hpp"
+#include "fft/lines_detail.hpp"
+#include "fft/plan.hpp"
 #include "fft/trig.hpp"
 #include "fft/workspace.hpp"
 
@@ -22,6 +25,9 @@ struct AnyLengthAccess {
     static constexpr std::size_t cached_lengths = 4;
 
     static Tables& tables(FftWorkspace& ws, std::size_t n);
+    // The plan of n if it takes the mixed-radix stages (built now unless
+    // held), else null.
+    static const detail::MixedPlan* mixed(FftWorkspace& ws, std::size_t n);
 
     // The engine's transform of `points` points (a power of two) at x.
     static void engine(C* x, std::size_t points, int direction, FftWorkspace& ws)
@@ -48,10 +54,32 @@ struct AnyLengthAccess {
         return v.data();
     }
     static C* convolution(FftWorkspace& ws, std::size_t m) { return grown(ws.convolution_, m); }
-    static C* column(FftWorkspace& ws, std::size_t n) { return grown(ws.column_, n); }
 };
 
 namespace {
+
+// The same policy for both caches: the entry of n if held, else a new entry
+// while fewer than cached_lengths are held, else the one used longest ago.
+template <class Entry>
+Entry& cache_slot(std::vector<Entry>& cache, std::size_t n, std::uint64_t now, bool& held)
+{
+    const auto at =
+        std::find_if(cache.begin(), cache.end(), [n](const Entry& t) { return t.n == n; });
+    held = at != cache.end();
+    Entry* slot = nullptr;
+    if (held) {
+        slot = &*at;
+    } else if (cache.size() < AnyLengthAccess::cached_lengths) {
+        cache.reserve(AnyLengthAccess::cached_lengths);  // entries never move
+        slot = &cache.emplace_back();
+    } else {
+        slot = &*std::min_element(cache.begin(), cache.end(), [](const auto& p, const auto& q) {
+            return p.last_used < q.last_used;
+        });
+    }
+    slot->last_used = now;
+    return *slot;
+}
 
 C times(C a, C b)
 {
@@ -132,26 +160,30 @@ void chirp_z(C* x, std::size_t n, int direction, FftWorkspace& ws)
 
 AnyLengthAccess::Tables& AnyLengthAccess::tables(FftWorkspace& ws, std::size_t n)
 {
-    auto& cache = ws.chirps_;
-    const std::uint64_t now = ++ws.chirp_clock_;
-    const auto held =
-        std::find_if(cache.begin(), cache.end(), [n](const Tables& t) { return t.n == n; });
-    if (held != cache.end()) {
-        held->last_used = now;
-        return *held;
+    bool held = false;
+    Tables& t = cache_slot(ws.chirps_, n, ++ws.chirp_clock_, held);
+    if (!held) {
+        build(t, n, ws);
     }
-    Tables* slot = nullptr;
-    if (cache.size() < cached_lengths) {
-        cache.reserve(cached_lengths);  // entries never move
-        slot = &cache.emplace_back();
-    } else {
-        slot = &*std::min_element(cache.begin(), cache.end(), [](const auto& p, const auto& q) {
-            return p.last_used < q.last_used;
-        });
+    return t;
+}
+
+const detail::MixedPlan* AnyLengthAccess::mixed(FftWorkspace& ws, std::size_t n)
+{
+    const auto held = std::find_if(ws.plans_.begin(), ws.plans_.end(),
+                                   [n](const FftWorkspace::MixedPlans& p) { return p.n == n; });
+    if (held == ws.plans_.end() && !detail::takes_mixed_radix(n)) {
+        return nullptr;
     }
-    build(*slot, n, ws);
-    slot->last_used = now;
-    return *slot;
+    bool found = false;
+    FftWorkspace::MixedPlans& p = cache_slot(ws.plans_, n, ++ws.chirp_clock_, found);
+    if (!found) {
+        auto plan = std::make_shared<detail::MixedPlan>();
+        detail::build_mixed_plan(n, *plan);
+        p.plan = std::move(plan);
+        p.n = n;
+    }
+    return p.plan.get();
 }
 
 namespace detail {
@@ -173,20 +205,48 @@ void chirp_z_on(const ChirpPlan& plan, C* x, int direction, C* convolution, int*
                  });
 }
 
+LinePlan line_plan(std::size_t n, FftWorkspace& ws)
+{
+    LinePlan p;
+    p.mixed = AnyLengthAccess::mixed(ws, n);
+    if (p.mixed != nullptr) {
+        p.scratch_points = n;
+    } else {
+        p.chirp = chirp_plan(n, ws);
+        p.scratch_points = p.chirp.m;
+        p.engine_points = p.chirp.m;
+    }
+    return p;
+}
+
+void line_plan_on(const LinePlan& plan, fft_detail::FftPath path, C* x, int direction, C* scratch,
+                  int* int_work, double* twiddle_table)
+{
+    if (plan.mixed != nullptr) {
+        run_mixed_plan_on(path, *plan.mixed, direction, x, scratch);
+    } else {
+        chirp_z_on(plan.chirp, x, direction, scratch, int_work, twiddle_table);
+    }
+}
+
 void transform_points(C* x, std::size_t n, int direction, FftWorkspace& ws)
 {
     if (is_power_of_two(n)) {
         AnyLengthAccess::engine(x, n, direction, ws);
+    } else if (const MixedPlan* plan = AnyLengthAccess::mixed(ws, n)) {
+        run_mixed_plan_on(fft_detail::active_path(), *plan, direction, x,
+                          AnyLengthAccess::convolution(ws, n));
     } else {
         chirp_z(x, n, direction, ws);
     }
 }
 
+// Rows, then columns, each line to the bits of fft: the line passes of nd.cpp
+// copy blocks of neighbouring columns out, and share the lines among the
+// workspace's threads.
 void transform_matrix(C* x, std::size_t rows, std::size_t cols, int direction, FftWorkspace& ws)
 {
-    for (std::size_t r = 0; r < rows; ++r) {
-        transform_points(x + r * cols, cols, direction, ws);
-    }
+    transform_lines(x, cols, rows, direction, ws);
     if (rows > 1) {
         transform_columns(x, rows, cols, direction, ws);
     }
@@ -194,16 +254,7 @@ void transform_matrix(C* x, std::size_t rows, std::size_t cols, int direction, F
 
 void transform_columns(C* x, std::size_t rows, std::size_t cols, int direction, FftWorkspace& ws)
 {
-    C* column = AnyLengthAccess::column(ws, rows);
-    for (std::size_t c = 0; c < cols; ++c) {
-        for (std::size_t r = 0; r < rows; ++r) {
-            column[r] = x[r * cols + c];
-        }
-        transform_points(column, rows, direction, ws);
-        for (std::size_t r = 0; r < rows; ++r) {
-            x[r * cols + c] = column[r];
-        }
-    }
+    transform_strided_lines(x, 1, rows, cols, direction, ws);
 }
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include "fft/fft_path_detail.hpp"
 #include "fft/simd/entries.hpp"
 #include "fft/simd/lines.hpp"
+#include "fft/simd/mixed_stages.hpp"
 
 namespace latfft {
 namespace fft_detail {
@@ -40,6 +41,20 @@ constexpr const PathEntries* path_tables[] = {
 };
 static_assert(std::size(path_tables) == std::size(all_paths));
 
+constexpr const MixedEntries* mixed_tables[] = {
+    &reference_mixed_entries,
+#if LATFFT_HAVE_X86_PATHS
+    &sse2_mixed_entries,
+    &avx_mixed_entries,
+    &avx512_mixed_entries,
+#else
+    nullptr,
+    nullptr,
+    nullptr,
+#endif
+};
+static_assert(std::size(mixed_tables) == std::size(all_paths));
+
 const PathEntries& entries_of(FftPath path)
 {
     const PathEntries* table = path_tables[static_cast<int>(path)];
@@ -67,6 +82,9 @@ std::atomic<FftPath>& current()
 
 const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry,
                                        &transform_line_batch<V1>, V1::W};
+
+const MixedEntries reference_mixed_entries = {&run_mixed_plan<double>,
+                                              &run_mixed_plan_lines<double>};
 
 const char* path_name(FftPath path)
 {
@@ -136,6 +154,29 @@ void fill_bit_reversal(int points, int* rev)
 void line_batch_on(FftPath path, const LineBatch& t) { entries_of(path).line_batch(t); }
 
 }  // namespace fft_detail
+
+namespace {
+const fft_detail::MixedEntries& mixed_entries_of(fft_detail::FftPath path)
+{
+    const fft_detail::MixedEntries* table = fft_detail::mixed_tables[static_cast<int>(path)];
+    return table != nullptr ? *table : fft_detail::reference_mixed_entries;
+}
+}  // namespace
+
+void detail::run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                               std::complex<double>* x, std::complex<double>* scratch)
+{
+    mixed_entries_of(path).run_plan(plan, direction, reinterpret_cast<double*>(x),
+                                    reinterpret_cast<double*>(scratch));
+}
+
+void detail::run_mixed_plan_lines_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                                     std::complex<double>* x, std::complex<double>* scratch,
+                                     std::size_t count)
+{
+    mixed_entries_of(path).run_lines(plan, direction, reinterpret_cast<double*>(x),
+                                     reinterpret_cast<double*>(scratch), count);
+}
 
 void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
 {

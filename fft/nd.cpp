@@ -186,7 +186,7 @@ using fft_detail::LineSigns;
 // batch runs in L2; contiguous lines only up to contiguous_kernel_max points,
 // beyond which the 1D engine in place does better. Other lines are copied out
 // in blocks of neighbouring lines (each row of the array read once per
-// block) for the 1D engine or the chirp-z transform.
+// block) for the 1D engine, the mixed-radix plan or the chirp-z transform.
 constexpr std::size_t lane_points_max = std::size_t{1} << 15;
 constexpr std::size_t contiguous_kernel_max = 512;
 constexpr std::size_t copied_lines_max = 8;
@@ -209,7 +209,8 @@ struct LinePass {
     std::size_t block;             // lines per unit
     std::size_t blocks_per_outer;  // for stride > 1
     std::size_t units;
-    detail::ChirpPlan chirp;
+    detail::LinePlan plan;       // lengths that are not powers of two
+    std::size_t scratch_points;  // each slot's, after its copies of lines
     double* table;
     const int* rev;
     // The slots: buffer_doubles, ints_per and points_per each.
@@ -225,13 +226,13 @@ struct Slot {
     void* buffer;
     int* int_work;
     C* lines;        // copies of a block of lines
-    C* convolution;  // the chirp-z transform's
+    C* convolution;  // the mixed-radix plan's or the chirp-z transform's scratch
 };
 
 Slot slot_of(const LinePass& p, std::size_t i)
 {
     C* points = p.points + i * p.points_per;
-    const std::size_t copies = p.pow2 ? p.points_per : p.points_per - p.chirp.m;
+    const std::size_t copies = p.points_per - p.scratch_points;
     return {p.buffers + i * p.buffer_doubles, p.ints + i * p.ints_per, points, points + copies};
 }
 
@@ -241,7 +242,7 @@ void line_fft(const LinePass& p, C* line, const Slot& s)
     auto* a = reinterpret_cast<double*>(line);
     const int doubles = 2 * static_cast<int>(p.n);
     if (!p.pow2) {
-        detail::chirp_z_on(p.chirp, line, p.direction, s.convolution, s.int_work, p.table);
+        detail::line_plan_on(p.plan, p.path, line, p.direction, s.convolution, s.int_work, p.table);
     } else if (p.signs == LineSigns::one_d) {
         fft_detail::complex_fft_on(p.path, doubles, p.direction, a, s.int_work, p.table);
     } else {
@@ -285,6 +286,17 @@ void run_unit(const LinePass& p, std::size_t u, const Slot& s)
                 std::copy_n(from + k * p.n, p.n, base + k * p.n);
             }
             line_fft(p, base + k * p.n, s);
+        }
+    } else if (p.plan.mixed != nullptr) {
+        // The block as it lies, point-major (each row's part copied
+        // whole), through the plan with its lines in the vector lanes.
+        for (std::size_t j = 0; j < p.n; ++j) {
+            std::copy_n(base + j * p.stride, count, s.lines + j * count);
+        }
+        detail::run_mixed_plan_lines_on(p.path, *p.plan.mixed, p.direction, s.lines, s.convolution,
+                                        count);
+        for (std::size_t j = 0; j < p.n; ++j) {
+            std::copy_n(s.lines + j * count, count, base + j * p.stride);
         }
     } else {
         for (std::size_t j = 0; j < p.n; ++j) {
@@ -382,13 +394,15 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
     if (p.pow2) {
         NdAccess::reserve(ws, n);
     } else {
-        p.chirp = detail::chirp_plan(n, ws);
-        engine_points = p.chirp.m;
+        p.plan = detail::line_plan(n, ws);
+        engine_points = p.plan.engine_points;
     }
     p.table = ws.twiddle_table();
     p.buffer_doubles = p.kernel ? fft_detail::line_buffer_doubles(static_cast<int>(n)) : 0;
     p.ints_per = static_cast<std::size_t>(fft_int_work_length(2 * static_cast<int>(engine_points)));
-    p.points_per = (!p.kernel && stride > 1 ? p.block * n : 0) + (p.pow2 ? 0 : p.chirp.m);
+    // Strided lines of a mixed-radix plan run a block at a time.
+    p.scratch_points = p.plan.mixed != nullptr && stride > 1 ? p.block * n : p.plan.scratch_points;
+    p.points_per = (!p.kernel && stride > 1 ? p.block * n : 0) + p.scratch_points;
     const std::size_t rev = p.kernel ? n : 0;
     int* ints = NdAccess::ints(ws, rev + parts * p.ints_per);
     if (p.kernel) {

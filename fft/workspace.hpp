@@ -14,10 +14,25 @@
 // (std::complex<double> is stored as its real part followed by its imaginary
 // part). Up to 2^29 points per dimension.
 //
-// Other lengths (up to 2^28 points per dimension) take Bluestein's chirp-z
-// transform over the engine, in this order (the bits are the library's, on
-// every path and build). With M the least power of two >= 2N - 1 and every
-// complex product formed as (ar*br - ai*bi, ar*bi + ai*br):
+// Other lengths (up to 2^28 points per dimension). A length whose every
+// prime factor is at most 127 (bluestein_prime_bound) takes mixed-radix
+// stages; plan.hpp states their order in full, in short:
+//   factors  every 4, then a 2 if one is left, then the odd primes ascending;
+//   stages   Stockham autosort: stage (radix p, l1 = the product of the
+//            radices before it, ido = N / (l1 p)) takes x_m = CC(i, m, k) =
+//            in[i + ido (m + p k)], and writes the butterfly's y_m to
+//            CH(i, k, m) = out[i + ido (k + l1 m)], times w(m, i) for m > 0
+//            and i > 0 (its conjugate for direction -1), w(m, i) =
+//            unit_root((m i l1) mod N, N) of trig.hpp, the root
+//            exp(+2 pi i u / N), products (yr wr - yi wi, yr wi + yi wr) and
+//            for the conjugate (yr wr + yi wi, yi wr - yr wi);
+//   butterflies  radix 2 and 4 written out; every odd prime from sums and
+//            differences of the points j and p - j, with the constants
+//            unit_root(u, p) (sines negated for direction -1).
+// Any other length (4099, 65537, 1000003, 2 * 10007, ...) takes Bluestein's
+// chirp-z transform over the engine, in this order (the bits are the
+// library's, on every path and build). With M the least power of two
+// >= 2N - 1 and every complex product formed as (ar*br - ai*bi, ar*bi + ai*br):
 //   chirp   c[k] = (cos t, -sin t), t = u * (4 p / N), u = k^2 mod 2N
 //           (an exact integer), for k < N, with p the double nearest pi/4
 //           and cos t, sin t correctly rounded (trig.hpp);
@@ -30,7 +45,8 @@
 //   backward is the conjugate of the forward transform of the conjugate
 //           (conjugation only flips the sign of imaginary parts).
 // A 2D transform with a dimension that is not a power of two transforms each
-// row (1D, as above or by the engine), then each column.
+// row (1D, as above or by the engine), then each column (to the bits of the
+// 1D transform of that column alone).
 //
 // Misuse is checked first and throws std::invalid_argument before any data is
 // touched: a length or dimension of 0 or beyond the limits above (limits.hpp
@@ -40,17 +56,22 @@
 // Memory. A workspace grows (a heap request) when a transform needs longer
 // work arrays than it holds, and otherwise allocates nothing; the table it
 // holds serves every smaller power-of-two transform. For other lengths it
-// keeps the chirp tables of the four lengths used last: a length seen again
-// allocates nothing, and when a fifth comes, the one used longest ago is
-// rebuilt for it (both directions share a length's tables). It is not
-// thread-safe: give each thread its own.
+// keeps the mixed-radix plans of the four such lengths used last, and the
+// chirp tables of the four Bluestein lengths used last: a length seen again
+// allocates nothing, and when a fifth comes, the one used longest ago gives
+// way to it (both directions share a length's plan or tables; a copy of the
+// workspace shares the plans, which never change once built). A mixed-radix
+// transform of N points takes N points of scratch beside its plan (about
+// 1.3 N twiddle factors); Bluestein's about 7 N. It is not thread-safe: give
+// each thread its own.
 //
 // Threads. set_threads(k) lets the workspace's transforms (fft, fft_2d and
 // the real-input ones) use k threads: the calling one and k - 1 of the
 // workspace's own, started by set_threads and ended when the workspace is
 // destroyed. The results are the same bits for every k. Transforms too
 // short to gain stay on the calling thread: 1D below 2^16 points, 2D below
-// 2^19 points (a 512 x 1024 matrix), and the reference path. A copy
+// 2^19 points (a 512 x 1024 matrix), 2D of other sizes below 2^14 points,
+// a 1D mixed-radix transform at any length, and the reference path. A copy
 // of a workspace has the same count and starts its own threads on first
 // use, and so does a workspace in a child made by fork() (the child has none
 // of the parent's threads). The raw interface of fft.hpp always runs on the
@@ -60,6 +81,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -76,6 +98,7 @@ inline constexpr int backward = +1;
 
 namespace detail {
 class ThreadPool;  // thread_pool.hpp
+struct MixedPlan;  // plan.hpp
 
 // Owns a workspace's pool. A copy starts without one (threads are never
 // shared between workspaces); a move takes it along. In a child made by
@@ -261,7 +284,16 @@ private:
     };
     std::vector<ChirpTables> chirps_;
     std::uint64_t chirp_clock_ = 0;
-    std::vector<std::complex<double>> convolution_, column_, row_;
+    std::vector<std::complex<double>> convolution_, row_;
+    // The mixed-radix plans of the last few lengths used. A plan never
+    // changes once built (a copy of the workspace shares it); a new length
+    // replaces the entry used longest ago by a plan of its own.
+    struct MixedPlans {
+        std::size_t n = 0;
+        std::shared_ptr<const detail::MixedPlan> plan;
+        std::uint64_t last_used = 0;
+    };
+    std::vector<MixedPlans> plans_;
 
     // For the transforms of nd.hpp (see nd.cpp): each thread's scratch (line
     // buffers, copies of lines and their convolutions, work arrays and row
@@ -277,12 +309,13 @@ private:
 
 namespace detail {
 // Transforms of any length, in any_length.cpp: a power of two goes to the
-// engine unchanged, any other n (rows, cols) up to any_length_limit to the
-// chirp-z transform.
+// engine unchanged, any other n (rows, cols) up to any_length_limit to its
+// mixed-radix plan or the chirp-z transform (plan.hpp's rule).
 void transform_points(std::complex<double>* x, std::size_t n, int direction, FftWorkspace& ws);
 void transform_matrix(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
                       FftWorkspace& ws);
-// Each column of the rows x cols matrix at x, in place (gathered one at a time).
+// Each column of the rows x cols matrix at x, in place (copied out in blocks
+// of neighbouring columns, on the workspace's threads).
 void transform_columns(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
                        FftWorkspace& ws);
 }  // namespace detail

@@ -1,5 +1,5 @@
-// Transforms of lengths that are not powers of two: the order workspace.hpp
-// states, accuracy against a direct DFT in long double, the same bits on every
+// Transforms of lengths that are not powers of two: the chirp-z order
+// workspace.hpp states, accuracy against a direct DFT in long double, the same bits on every
 // path, the chirp-table cache, the real-input transforms at any length, and
 // misuse.
 #include <gtest/gtest.h>
@@ -84,7 +84,10 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
     return x;
 }
 
-constexpr std::size_t odd_lengths[] = {3, 5, 6, 7, 12, 100, 243, 1000, 1080, 4099};
+// Lengths with a prime factor above bluestein_prime_bound (plan.hpp), which
+// keep the chirp-z transform; the others take the mixed-radix stages, whose
+// order the digests pin (stated_order_test.cpp).
+constexpr std::size_t odd_lengths[] = {131, 262, 393, 1009, 4099};
 
 class AnyLengthOrder : public EnginePath {};
 
@@ -121,20 +124,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, AnyLengthOrder, ::testing::ValuesIn(fft_detail::
 // Largest ratio measured in these tests: 1.57 (three transforms of 2N to 4N
 // points and the chirp products, against the engine's 0.2).
 constexpr double bound_c = 3.0;
-
-// The direct DFT with exp(sign 2 pi i jk/N), in long double.
-std::vector<L> direct_dft(const std::vector<C>& x, int sign)
-{
-    const std::size_t n = x.size();
-    const auto w = unit_roots(n, sign);
-    std::vector<L> X(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        for (std::size_t j = 0; j < n; ++j) {
-            X[k] += L(x[j]) * w[(j * k) % n];
-        }
-    }
-    return X;
-}
 
 void expect_accurate(std::size_t n, FftWorkspace& ws)
 {

@@ -119,6 +119,19 @@ std::vector<std::string> case_titles()
         }
         add(std::string(kind) + " 1080 1920 " + next() + " fresh rand");
     }
+    // The mixed-radix stages: each radix, mixtures, the largest prime the
+    // stages take and the Bluestein lengths beside it, and 2D shapes of them.
+    int mixed_seed = 2900;
+    const auto mixed_next = [&] { return std::to_string(++mixed_seed); };
+    for (const int n : {1536, 1920, 343, 2310, 221, 254, 131, 20014, 59049}) {
+        for (const char* dir : {"-1", "1"}) {
+            add("fft " + std::to_string(n) + " " + dir + " " + mixed_next() + " fresh rand");
+        }
+    }
+    for (const char* dir : {"-1", "1"}) {
+        add(std::string("fft 1000 ") + dir + " " + mixed_next() + " fresh zr");
+        add(std::string("fft_2d 45 98 ") + dir + " " + mixed_next() + " fresh rand");
+    }
     return t;
 }
 

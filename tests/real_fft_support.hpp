@@ -69,6 +69,21 @@ inline std::vector<std::complex<long double>> unit_roots(std::size_t n, int sign
     return w;
 }
 
+// The direct complex DFT with exp(sign 2 pi i jk/N).
+inline std::vector<std::complex<long double>> direct_dft(const std::vector<std::complex<double>>& x,
+                                                         int sign)
+{
+    const std::size_t n = x.size();
+    const auto w = unit_roots(n, sign);
+    std::vector<std::complex<long double>> X(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t j = 0; j < n; ++j) {
+            X[k] += std::complex<long double>(x[j]) * w[(j * k) % n];
+        }
+    }
+    return X;
+}
+
 // X[k] = sum_j x[j] exp(-2 pi i jk/N), k = 0 .. N/2.
 inline std::vector<std::complex<long double>> direct_real_dft(const std::vector<double>& x)
 {

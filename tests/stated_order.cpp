@@ -411,10 +411,148 @@ void StatedOrder::bluestein(std::vector<C>& x, int direction)
     }
 }
 
+// --- Mixed radix (plan.hpp) ----------------------------------------------------------
+
+namespace {
+
+// The largest prime factor at which a length keeps the mixed-radix stages.
+constexpr std::size_t prime_bound = 127;
+
+// The radices of n: 4s, a 2, then the odd primes ascending.
+std::vector<std::size_t> radices(std::size_t n)
+{
+    std::vector<std::size_t> f;
+    while (n % 4 == 0) {
+        f.push_back(4);
+        n /= 4;
+    }
+    if (n % 2 == 0) {
+        f.push_back(2);
+        n /= 2;
+    }
+    for (std::size_t p = 3; n > 1; p += 2) {
+        while (n % p == 0) {
+            f.push_back(p);
+            n /= p;
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
+// cos and sin of 2 pi u / n by the octant rule of trig.hpp's unit_root.
+std::pair<double, double> StatedOrder::unit_root(std::uint64_t u, std::uint64_t n) const
+{
+    const std::uint64_t octant = (8 * u) / n;
+    const std::uint64_t rest = 8 * u - octant * n;
+    const bool odd = octant % 2 == 1;
+    const std::uint64_t r = odd ? n - rest : rest;
+    const double angle = (static_cast<double>(r) * quarter_pi()) / static_cast<double>(n);
+    const auto [c, sn] = cos_sin(angle);
+    const double s = r == n ? c : sn;
+    const double t = odd ? 0.0 - s : s;
+    switch ((octant + 1) / 2 % 4) {
+    case 0: return {c, t};
+    case 1: return {0.0 - t, c};
+    case 2: return {0.0 - c, 0.0 - t};
+    default: return {t, 0.0 - c};
+    }
+}
+
+// The stages of plan.hpp, one after another, from x to a fresh array each.
+void StatedOrder::mixed_radix(std::vector<C>& x, int direction)
+{
+    const std::size_t n = x.size();
+    const bool backward = direction >= 0;
+    std::size_t l1 = 1;
+    for (const std::size_t p : radices(n)) {
+        const std::size_t ido = n / (l1 * p);
+        std::vector<C> out(n);
+        std::vector<double> c(p), t(p);
+        for (std::size_t u = 0; u < p; ++u) {
+            const auto [cu, su] = unit_root(u, p);
+            c[u] = cu;
+            t[u] = backward ? su : 0.0 - su;
+        }
+        for (std::size_t k = 0; k < l1; ++k) {
+            for (std::size_t i = 0; i < ido; ++i) {
+                std::vector<C> a(p), y(p);
+                for (std::size_t m = 0; m < p; ++m) {
+                    a[m] = x[i + ido * (m + p * k)];
+                }
+                if (p == 2) {
+                    y[0] = {a[0].real() + a[1].real(), a[0].imag() + a[1].imag()};
+                    y[1] = {a[0].real() - a[1].real(), a[0].imag() - a[1].imag()};
+                } else if (p == 4) {
+                    const C t1 = {a[0].real() + a[2].real(), a[0].imag() + a[2].imag()};
+                    const C t2 = {a[0].real() - a[2].real(), a[0].imag() - a[2].imag()};
+                    const C t3 = {a[1].real() + a[3].real(), a[1].imag() + a[3].imag()};
+                    const C t4 = {a[1].real() - a[3].real(), a[1].imag() - a[3].imag()};
+                    y[0] = {t1.real() + t3.real(), t1.imag() + t3.imag()};
+                    y[2] = {t1.real() - t3.real(), t1.imag() - t3.imag()};
+                    const C plus = {t2.real() - t4.imag(), t2.imag() + t4.real()};
+                    const C minus = {t2.real() + t4.imag(), t2.imag() - t4.real()};
+                    y[1] = backward ? plus : minus;
+                    y[3] = backward ? minus : plus;
+                } else {
+                    const std::size_t h = (p - 1) / 2;
+                    std::vector<C> sum(h + 1), diff(h + 1);
+                    for (std::size_t j = 1; j <= h; ++j) {
+                        sum[j] = {a[j].real() + a[p - j].real(), a[j].imag() + a[p - j].imag()};
+                        diff[j] = {a[j].real() - a[p - j].real(), a[j].imag() - a[p - j].imag()};
+                    }
+                    double y0r = a[0].real(), y0i = a[0].imag();
+                    for (std::size_t j = 1; j <= h; ++j) {
+                        y0r = y0r + sum[j].real();
+                        y0i = y0i + sum[j].imag();
+                    }
+                    y[0] = {y0r, y0i};
+                    for (std::size_t q = 1; q <= h; ++q) {
+                        double rr = a[0].real(), ri = a[0].imag();
+                        double qr = 0, qi = 0;
+                        for (std::size_t j = 1; j <= h; ++j) {
+                            const std::size_t u = (j * q) % p;
+                            rr = rr + c[u] * sum[j].real();
+                            ri = ri + c[u] * sum[j].imag();
+                            if (j == 1) {
+                                qr = t[u] * diff[j].real();
+                                qi = t[u] * diff[j].imag();
+                            } else {
+                                qr = qr + t[u] * diff[j].real();
+                                qi = qi + t[u] * diff[j].imag();
+                            }
+                        }
+                        y[q] = {rr - qi, ri + qr};
+                        y[p - q] = {rr + qi, ri - qr};
+                    }
+                }
+                for (std::size_t m = 0; m < p; ++m) {
+                    C z = y[m];
+                    if (m > 0 && i > 0) {
+                        const auto [wr, wi] = unit_root((m * i * l1) % n, n);
+                        z = backward
+                                ? C(z.real() * wr - z.imag() * wi, z.real() * wi + z.imag() * wr)
+                                : C(z.real() * wr + z.imag() * wi, z.imag() * wr - z.real() * wi);
+                    }
+                    out[i + ido * (k + l1 * m)] = z;
+                }
+            }
+        }
+        x = out;
+        l1 *= p;
+    }
+}
+
 void StatedOrder::fft(std::vector<C>& x, int direction)
 {
     if (is_power_of_two(x.size())) {
         complex_fft(2 * static_cast<int>(x.size()), direction, reinterpret_cast<double*>(x.data()));
+        return;
+    }
+    const std::vector<std::size_t> f = radices(x.size());
+    if (std::all_of(f.begin(), f.end(), [](std::size_t p) { return p <= prime_bound; })) {
+        mixed_radix(x, direction);
     } else {
         bluestein(x, direction);
     }
@@ -470,27 +608,6 @@ std::pair<double, double> StatedOrder::split_entry(std::size_t n, std::size_t k)
         }
     }
     return t[k];
-}
-
-// cos and sin of 2 pi u / n by trig.hpp's rule for unit_root: the octant
-// o = 8u / n, the angle b = (r p) / n of the first octant it maps to, and the
-// quadrant's signs, each negation written 0 - x.
-std::pair<double, double> StatedOrder::unit_root(std::uint64_t u, std::uint64_t n) const
-{
-    const std::uint64_t o = 8 * u / n;
-    const std::uint64_t e = 8 * u - o * n;
-    const bool odd = o % 2 == 1;
-    const std::uint64_t r = odd ? n - e : e;
-    const double b = static_cast<double>(r) * quarter_pi() / static_cast<double>(n);
-    const auto [c, sine] = cos_sin(b);
-    const double s = r == n ? c : sine;  // an odd multiple of pi/4: both from the cosine
-    const double t = odd ? 0.0 - s : s;
-    switch ((o + 1) / 2 % 4) {
-    case 0: return {c, t};
-    case 1: return {0.0 - t, c};
-    case 2: return {0.0 - c, 0.0 - t};
-    default: return {t, 0.0 - c};
-    }
 }
 
 // (c_k, s_k) for 0 < k < n/2. For a power of two n, the table's entry up to

@@ -10,7 +10,8 @@
 // Every cosine and sine (the twiddle table, the real-input split factors and
 // the chirp) is the correctly rounded value of the stated double angle,
 // taken from MPFR; the angle steps start from the correctly rounded pi/4
-// where the headers write atan(1).
+// where the headers write atan(1). The mixed-radix factors follow unit_root's
+// octant rule (trig.hpp), written out again here over those cosines and sines.
 //
 // Sizes as in the library: complex_fft takes n doubles (n/2 points, a power
 // of two), complex_fft_2d n1 rows of n2 doubles; the others count points
@@ -66,12 +67,13 @@ private:
     double quarter_pi() const;
     const std::vector<double>& twiddle_table(int nt);
     std::pair<double, double> split_entry(std::size_t n, std::size_t k);
-    std::pair<double, double> unit_root(std::uint64_t u, std::uint64_t n) const;
     std::pair<double, double> split_factor(std::size_t n, std::size_t k);
     void half_fft(std::vector<double>& z, int direction);
     void half_fft_2d(std::vector<double>& z, std::size_t rows, std::size_t cols, int direction);
     const Chirp& chirp(std::size_t n);
     void bluestein(std::vector<C>& x, int direction);
+    std::pair<double, double> unit_root(std::uint64_t u, std::uint64_t n) const;
+    void mixed_radix(std::vector<C>& x, int direction);
     void along(C* x, std::size_t count, std::size_t stride, int direction);
     std::vector<C> split(const std::vector<double>& z, std::size_t rows, std::size_t cols);
     std::vector<double> combine(const std::vector<C>& in, std::size_t rows, std::size_t cols);

@@ -254,6 +254,35 @@ TEST(WorkspaceThreads, AfterTheFirstCallATransformMakesNoHeapRequest)
     EXPECT_EQ(heap_requests.load(), before);
 }
 
+// Mixed-radix plans and chirp tables of as many lengths as the workspace
+// keeps, in 1D and in 2D shapes on the threads: built once, then reused.
+TEST(WorkspaceThreads, LengthsSeenBeforeTakeNoHeapRequest)
+{
+    const std::size_t lengths[] = {1000, 3 * 5 * 7 * 11 * 13, 4099, 131 * 6};
+    std::vector<std::vector<std::complex<double>>> x;
+    for (const std::size_t n : lengths) {
+        x.push_back(as_points(generate(2 * n, n, Kind::rand)));
+    }
+    std::vector<std::complex<double>> m = as_points(generate(2 * 360 * 270, 9, Kind::rand));
+    for (const int threads : {1, 4}) {
+        FftWorkspace ws;
+        ws.set_threads(threads);
+        const auto all = [&](int direction) {
+            for (auto& v : x) {
+                fft(v, direction, ws);
+            }
+            fft_2d(m, 360, 270, direction, ws);
+        };
+        all(forward);
+        const long before = heap_requests.load();
+        for (int round = 0; round < 2; ++round) {
+            all(backward);
+            all(forward);
+        }
+        EXPECT_EQ(heap_requests.load(), before) << threads << " threads";
+    }
+}
+
 // A child made by fork() has none of the pool's threads; its transforms
 // must still run (a pool of its own) and give the same bits. The child ends
 // itself by SIGALRM if a transform waits for threads that are not there.

@@ -4,9 +4,11 @@
 
 // After the vector types it is instantiated with.
 #include "fft/simd/engine.hpp"
+#include "fft/simd/mixed_stages.hpp"
 
 namespace latfft::fft_detail {
 
 const PathEntries avx512_entries = wide_entries<V8, V4>();
+const MixedEntries avx512_mixed_entries = {&run_mixed_plan<V8>, &run_mixed_plan_lines<V8>};
 
 }  // namespace latfft::fft_detail

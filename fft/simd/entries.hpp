@@ -4,8 +4,11 @@
 // FftPath. `runner` may be null (one thread); the raw interface passes null.
 #pragma once
 
+#include <cstddef>
+
 #include "fft/lines_batch_detail.hpp"
 #include "fft/parallel_detail.hpp"
+#include "fft/plan.hpp"
 
 namespace latfft::fft_detail {
 
@@ -24,6 +27,24 @@ extern const PathEntries reference_entries;
 extern const PathEntries sse2_entries;
 extern const PathEntries avx_entries;
 extern const PathEntries avx512_entries;
+#endif
+
+// The runners of mixed-radix plans (simd/mixed_stages.hpp), one per path:
+// the plan over the plan.n points at x (interleaved doubles) in place, with
+// plan.n points of scratch.
+// run_lines: `count` lines stored point-major (point j of line c at doubles
+// 2 (j count + c)), with plan.n * count points of scratch.
+struct MixedEntries {
+    void (*run_plan)(const detail::MixedPlan& plan, int direction, double* x, double* scratch);
+    void (*run_lines)(const detail::MixedPlan& plan, int direction, double* x, double* scratch,
+                      std::size_t count);
+};
+
+extern const MixedEntries reference_mixed_entries;
+#if LATFFT_HAVE_X86_PATHS
+extern const MixedEntries sse2_mixed_entries;
+extern const MixedEntries avx_mixed_entries;
+extern const MixedEntries avx512_mixed_entries;
 #endif
 
 }  // namespace latfft::fft_detail

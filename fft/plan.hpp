@@ -1,0 +1,119 @@
+// The plan of a length that is not a power of two: the one rule that says
+// how such a length is transformed, and the value that holds what the
+// transform needs (its stages and factors). The workspace caches plans
+// (workspace.hpp states the policy); the paths' runners (simd/mixed_stages.hpp)
+// run them. Not part of the public interface.
+//
+// The rule. A length n >= 2 that is not a power of two
+//   - with a prime factor above bluestein_prime_bound takes Bluestein's
+//     chirp-z transform over the power-of-two engine (any_length.cpp, in the
+//     order workspace.hpp states);
+//   - otherwise takes mixed-radix stages, one per factor, the factors in this
+//     order: every 4 (while 4 divides what is left), then a 2 if one is left,
+//     then the odd primes ascending, each as often as it divides. n = 1 has
+//     no stage (the identity).
+//
+// Stages (Stockham autosort, out of place between the data and n points of
+// scratch). Stage s has radix p, l1 = the product of the radices before it
+// and ido = n / (l1 p). It reads CC(i, m, k) = in[i + ido (m + p k)] and
+// writes CH(i, k, m) = out[i + ido (k + l1 m)], for k < l1, i < ido and
+// m < p: y = the radix-p butterfly of x_m = CC(i, m, k), then
+//   CH(i, k, 0) = y_0, and for m > 0
+//   CH(i, k, m) = y_m                 for i = 0,
+//                 y_m times w(m, i)   for i > 0,
+// with w(m, i) = unit_root(u, n), u = (m i l1) mod n (trig.hpp), the root
+// exp(+2 pi i u / n), and "times" for the backward direction (+1)
+// (yr wr - yi wi, yr wi + yi wr) and for the forward direction (-1) the
+// conjugate root's product (yr wr + yi wi, yi wr - yr wi). The stages run in
+// order from the data; the last one's output, if it is the scratch, is
+// copied back. Direction is carried by the butterflies and the products
+// alone: no data is conjugated.
+//
+// The butterflies, each operation rounded on its own in this order (s the
+// direction, +1 or -1):
+//   radix 2  y0 = x0 + x1, y1 = x0 - x1.
+//   radix 4  t1 = x0 + x2, t2 = x0 - x2, t3 = x1 + x3, t4 = x1 - x3;
+//            y0 = t1 + t3, y2 = t1 - t3;
+//            s = +1: y1 = (t2r - t4i, t2i + t4r), y3 = (t2r + t4i, t2i - t4r);
+//            s = -1: y1 = (t2r + t4i, t2i - t4r), y3 = (t2r - t4i, t2i + t4r).
+//   odd p    (3, 5, 7 and every other odd prime up to the bound; one
+//            formula), h = (p - 1) / 2: for j = 1..h, a_j = x_j + x_{p-j},
+//            b_j = x_j - x_{p-j}; y0 = (..((x0 + a_1) + a_2) .. + a_h);
+//            for k = 1..h, with (c_u, s_u) = unit_root(u, p), u = (j k) mod p,
+//            and t_u = s_u for s = +1, 0 - s_u for s = -1:
+//              r_k = (..((x0 + c_{u(1)} a_1) + c_{u(2)} a_2) .. + c_{u(h)} a_h),
+//              q_k = (..((t_{u(1)} b_1) + t_{u(2)} b_2) .. + t_{u(h)} b_h),
+//              y_k = (r_kr - q_ki, r_ki + q_kr), y_{p-k} = (r_kr + q_ki, r_ki - q_kr),
+//            each product of a real constant and a complex value taken part
+//            by part.
+//
+// bluestein_prime_bound. A generic odd radix p costs about p^2/2 real
+// multiply-adds per butterfly of p points (~p per point, where a small radix
+// costs ~2-3); Bluestein costs three power-of-two transforms of M >= 2N
+// points and three products. Measured (avx512 path, one core, mixed radix
+// over Bluestein, time of one transform, the bound raised for the
+// measurement): N = 4p: 0.61 (p = 97), 1.14 (127), 0.67 (157), 0.83 (199);
+// N = 100p: 0.29 (97), 0.51 (127), 0.60 (157), 0.47 (199), 0.93 (251). The
+// mixed stages win wherever the prime is one factor among others up to
+// p ~ 250, by less as p grows; 127 keeps them well inside that range. A prime
+// length alone (one scalar butterfly of N points) is 1.6-1.7 times
+// Bluestein's time from 31 to 97 and 3.8 at 127: tiny transforms (at most
+// 9 us) left to the mixed stages so that one rule holds.
+
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+#include "fft/fft_path_detail.hpp"
+
+namespace latfft::detail {
+
+// Prime factors above this send a length to Bluestein's transform.
+inline constexpr int bluestein_prime_bound = 127;
+
+// Whether n (not a power of two, at least 1) takes the mixed-radix stages:
+// every prime factor at most bluestein_prime_bound.
+bool takes_mixed_radix(std::size_t n);
+
+struct PlanStage {
+    int radix;
+    std::size_t l1, ido;
+    std::size_t twiddles;  // offset of w(1, 0) in the plan's twiddle arrays; w(m, i) at
+                           // twiddles + (m - 1) ido + i (i = 0 unused, (1, 0))
+    std::size_t roots;     // offset of (c_0, s_0) of unit_root(u, p), u < p, in root_re/root_im
+};
+
+// The plan of one length: its stages and every factor they read, the
+// twiddles and the radix constants split into real and imaginary parts so
+// that the vector lanes load them directly.
+struct MixedPlan {
+    std::size_t n = 0;
+    std::vector<PlanStage> stages;
+    std::vector<double> twiddle_re, twiddle_im;
+    std::vector<double> root_re, root_im;
+};
+
+// Builds the plan of n (takes_mixed_radix(n)) into `plan`, reusing its
+// storage.
+void build_mixed_plan(std::size_t n, MixedPlan& plan);
+
+// The factors of n in the plan's order.
+std::vector<int> plan_factors(std::size_t n);
+
+// Runs the plan over the n points at x in place on `path` (its vector
+// lanes), on the calling thread: `scratch` holds plan.n points, and is not x.
+// The bits are the same on every path. Several threads may run one plan at
+// once, each with its own x and scratch.
+void run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                       std::complex<double>* x, std::complex<double>* scratch);
+
+// The plan over `count` lines of plan.n points stored point-major at x (point
+// j of line c at x[j count + c]), each to the bits of run_mixed_plan_on of
+// that line alone; `scratch` holds plan.n * count points.
+void run_mixed_plan_lines_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                             std::complex<double>* x, std::complex<double>* scratch,
+                             std::size_t count);
+
+}  // namespace latfft::detail

@@ -1,0 +1,427 @@
+// The runner of a mixed-radix plan (plan.hpp) over one path's vectors: each
+// stage's butterflies (fft/stages/) with its twiddle products, W butterflies
+// at a time in the lanes of V, then the copy back if the last stage wrote
+// the scratch. A lane does exactly the scalar operations of its butterfly,
+// so every path, the reference (V = double) included, gives the same bits;
+// the paths differ only in which butterflies share a vector:
+//   ido - 1 >= W  neighbouring i (lane k: i + k), the twiddles loaded from
+//                 the plan's split arrays; i = 0 (no twiddle) on its own, and
+//                 the rest of a run in narrower lanes where the path has them;
+//   otherwise     neighbouring k (lane k: k + lane), one twiddle broadcast.
+// Internal linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <type_traits>
+
+#include "fft/plan.hpp"
+#include "fft/stages/odd_radix.hpp"
+#include "fft/stages/radix2.hpp"
+#include "fft/stages/radix4.hpp"
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// The moves the runner asks of a value type: W points spread `s` doubles
+// apart (lanes in the type's order), W consecutive points with lane k holding
+// point k, and W consecutive doubles.
+template <class V>
+struct MixedLanes {
+    static constexpr int W = V::W;
+    static V broadcast(double x) { return V::broadcast(x); }
+    static V load_doubles(const double* p) { return V::loadu(p); }
+    static void load_spread(const double* p, std::ptrdiff_t s, V& re, V& im)
+    {
+        V::load_spread(p, s, re, im);
+    }
+    static void store_spread(double* p, std::ptrdiff_t s, V re, V im)
+    {
+        V::store_spread(p, s, re, im);
+    }
+    static void load_run(const double* p, V& re, V& im)
+    {
+        if constexpr (W == 2) {
+            V::load_strided(p, 1, re, im);
+        } else {
+            V::load_consecutive(p, re, im);
+        }
+    }
+    static void store_run(double* p, V re, V im)
+    {
+        if constexpr (W == 2) {
+            V::store_strided(p, 1, re, im);
+        } else {
+            V::store_consecutive(p, re, im);
+        }
+    }
+};
+
+// The type whose lanes take neighbouring k where V's would gather: eight
+// lanes of AVX-512 spread over strided points cost more in gathering than
+// they gain, so that path's narrow stages run four lanes of AVX (the same
+// operations, hence the same bits).
+template <class V>
+struct NarrowLanes {
+    using type = V;
+};
+#ifdef __AVX512F__
+template <>
+struct NarrowLanes<V8> {
+    using type = V4;
+};
+#endif
+
+template <>
+struct MixedLanes<double> {
+    static constexpr int W = 1;
+    static double broadcast(double x) { return x; }
+    static double load_doubles(const double* p) { return *p; }
+    static void load_spread(const double* p, std::ptrdiff_t, double& re, double& im)
+    {
+        re = p[0];
+        im = p[1];
+    }
+    static void store_spread(double* p, std::ptrdiff_t, double re, double im)
+    {
+        p[0] = re;
+        p[1] = im;
+    }
+    static void load_run(const double* p, double& re, double& im) { load_spread(p, 0, re, im); }
+    static void store_run(double* p, double re, double im) { store_spread(p, 0, re, im); }
+};
+
+// The butterfly of radix P (0: an odd radix at run time) on x[0..p).
+template <int P, bool Backward, typename T>
+LATFFT_INLINE inline void mixed_butterfly(Point<T>* x, int p, const T* c, const T* t)
+{
+    if constexpr (P == 2) {
+        stages::radix2_butterfly<Backward>(x);
+    } else if constexpr (P == 4) {
+        stages::radix4_butterfly<Backward>(x);
+    } else {
+        stages::odd_butterfly<P>(x, p, c, t);
+    }
+}
+
+// y times w (backward) or times the conjugate of w (forward), as plan.hpp states.
+template <bool Backward, typename T>
+LATFFT_INLINE inline Point<T> twiddled(Point<T> y, T wr, T wi)
+{
+    if constexpr (Backward) {
+        return {y.r * wr - y.i * wi, y.r * wi + y.i * wr};
+    } else {
+        return {y.r * wr + y.i * wi, y.i * wr - y.r * wi};
+    }
+}
+
+// Where one k of a stage reads and writes (doubles between neighbouring m
+// and k of the input, k and m of the output).
+struct StageView {
+    const double* in;
+    double* out;
+    const double* wre;
+    const double* wim;
+    std::size_t k, ido, radix, in_m, in_k, out_m, out_k;
+};
+
+// The butterflies (i, k) for i = i0, i0 + U::W, ... while a whole vector of
+// U fits below ido, in U's lanes; returns the next i.
+template <class U, int P, bool Backward>
+LATFFT_INLINE inline std::size_t across_i(const StageView& v, std::size_t i, int p, const U* cu,
+                                          const U* tu)
+{
+    using UL = MixedLanes<U>;
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    for (; i + UL::W <= v.ido; i += UL::W) {
+        Point<U> x[cap];
+        const double* from = v.in + 2 * i + v.k * v.in_k;
+        UL::load_run(from, x[0].r, x[0].i);
+        for (std::size_t m = 1; m < v.radix; ++m) {
+            UL::load_run(from + m * v.in_m, x[m].r, x[m].i);
+        }
+        mixed_butterfly<P, Backward>(x, p, cu, tu);
+        double* to = v.out + 2 * i + v.k * v.out_k;
+        UL::store_run(to, x[0].r, x[0].i);
+        for (std::size_t m = 1; m < v.radix; ++m) {
+            const std::size_t w = (m - 1) * v.ido + i;
+            const Point<U> y =
+                twiddled<Backward>(x[m], UL::load_doubles(v.wre + w), UL::load_doubles(v.wim + w));
+            UL::store_run(to + m * v.out_m, y.r, y.i);
+        }
+    }
+    return i;
+}
+
+// c[u] and t[u] of odd_radix.hpp for the stage's radix (none for 2 and 4),
+// and their broadcasts.
+template <class V, int P, bool Backward>
+inline void radix_constants(const detail::MixedPlan& plan, const detail::PlanStage& st, double* c,
+                            double* t, V* cv, V* tv)
+{
+    if constexpr (P != 2 && P != 4) {
+        for (std::size_t u = 0; u < static_cast<std::size_t>(st.radix); ++u) {
+            c[u] = plan.root_re[st.roots + u];
+            const double s = plan.root_im[st.roots + u];
+            t[u] = Backward ? s : 0.0 - s;
+            cv[u] = MixedLanes<V>::broadcast(c[u]);
+            tv[u] = MixedLanes<V>::broadcast(t[u]);
+        }
+    }
+}
+
+// One stage of the plan from `in` to `out` (n points each, interleaved).
+template <class V, int P, bool Backward>
+void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
+                 double* out)
+{
+    using Lanes = MixedLanes<V>;
+    constexpr int W = Lanes::W;
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    const int p = P > 0 ? P : st.radix;
+    const std::size_t l1 = st.l1, ido = st.ido;
+    const auto radix = static_cast<std::size_t>(p);
+    // The radix's constants, c[u] and t[u] of odd_radix.hpp.
+    double c[cap], t[cap];
+    V cv[cap], tv[cap];
+    radix_constants<V, P, Backward>(plan, st, c, t, cv, tv);
+    const double* wre = plan.twiddle_re.data() + st.twiddles;
+    const double* wim = plan.twiddle_im.data() + st.twiddles;
+    // Doubles between neighbouring m, k of the input and k, m of the output.
+    const std::size_t in_m = 2 * ido, in_k = 2 * ido * radix;
+    const std::size_t out_k = 2 * ido, out_m = 2 * ido * l1;
+
+    // The butterfly (i, k) alone, in scalar code.
+    const auto one = [&](std::size_t i, std::size_t k) LATFFT_INLINE {
+        Point<double> x[cap];
+        const double* from = in + 2 * i + k * in_k;
+        x[0] = {from[0], from[1]};
+        for (std::size_t m = 1; m < radix; ++m) {
+            x[m] = {from[m * in_m], from[m * in_m + 1]};
+        }
+        mixed_butterfly<P, Backward>(x, p, c, t);
+        double* to = out + 2 * i + k * out_k;
+        to[0] = x[0].r;
+        to[1] = x[0].i;
+        for (std::size_t m = 1; m < radix; ++m) {
+            Point<double> y = x[m];
+            if (i > 0) {
+                const std::size_t w = (m - 1) * ido + i;
+                y = twiddled<Backward>(y, wre[w], wim[w]);
+            }
+            to[m * out_m] = y.r;
+            to[m * out_m + 1] = y.i;
+        }
+    };
+
+    if constexpr (W > 1) {
+        using N = typename NarrowLanes<V>::type;
+        if (ido - 1 >= static_cast<std::size_t>(W)) {
+            // The remainder of each run in the narrower lanes, if any.
+            N cn[cap], tn[cap];
+            if constexpr (!std::is_same_v<N, V> && P != 2 && P != 4) {
+                for (std::size_t u = 0; u < radix; ++u) {
+                    cn[u] = MixedLanes<N>::broadcast(c[u]);
+                    tn[u] = MixedLanes<N>::broadcast(t[u]);
+                }
+            }
+            for (std::size_t k = 0; k < l1; ++k) {
+                one(0, k);
+                const StageView view{in, out, wre, wim, k, ido, radix, in_m, in_k, out_m, out_k};
+                std::size_t i = across_i<V, P, Backward>(view, 1, p, cv, tv);
+                if constexpr (!std::is_same_v<N, V>) {
+                    i = across_i<N, P, Backward>(view, i, p, cn, tn);
+                }
+                for (; i < ido; ++i) {
+                    one(i, k);
+                }
+            }
+            return;
+        }
+        if constexpr (!std::is_same_v<N, V>) {
+            mixed_stage<N, P, Backward>(plan, st, in, out);
+            return;
+        } else if (l1 >= static_cast<std::size_t>(W)) {
+            const auto in_lanes = static_cast<std::ptrdiff_t>(in_k);
+            const auto out_lanes = static_cast<std::ptrdiff_t>(out_k);
+            for (std::size_t i = 0; i < ido; ++i) {
+                V wr[cap], wi[cap];
+                if (i > 0) {
+                    for (std::size_t m = 1; m < radix; ++m) {
+                        const std::size_t w = (m - 1) * ido + i;
+                        wr[m] = Lanes::broadcast(wre[w]);
+                        wi[m] = Lanes::broadcast(wim[w]);
+                    }
+                }
+                std::size_t k = 0;
+                for (; k + W <= l1; k += W) {
+                    Point<V> x[cap];
+                    const double* from = in + 2 * i + k * in_k;
+                    Lanes::load_spread(from, in_lanes, x[0].r, x[0].i);
+                    for (std::size_t m = 1; m < radix; ++m) {
+                        Lanes::load_spread(from + m * in_m, in_lanes, x[m].r, x[m].i);
+                    }
+                    mixed_butterfly<P, Backward>(x, p, cv, tv);
+                    double* to = out + 2 * i + k * out_k;
+                    Lanes::store_spread(to, out_lanes, x[0].r, x[0].i);
+                    for (std::size_t m = 1; m < radix; ++m) {
+                        const Point<V> y = i > 0 ? twiddled<Backward>(x[m], wr[m], wi[m]) : x[m];
+                        Lanes::store_spread(to + m * out_m, out_lanes, y.r, y.i);
+                    }
+                }
+                for (; k < l1; ++k) {
+                    one(i, k);
+                }
+            }
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < l1; ++k) {
+        for (std::size_t i = 0; i < ido; ++i) {
+            one(i, k);
+        }
+    }
+}
+
+template <class V, bool Backward>
+void mixed_stage_of(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
+                    double* out)
+{
+    switch (st.radix) {
+    case 2: mixed_stage<V, 2, Backward>(plan, st, in, out); break;
+    case 3: mixed_stage<V, 3, Backward>(plan, st, in, out); break;
+    case 4: mixed_stage<V, 4, Backward>(plan, st, in, out); break;
+    case 5: mixed_stage<V, 5, Backward>(plan, st, in, out); break;
+    case 7: mixed_stage<V, 7, Backward>(plan, st, in, out); break;
+    default: mixed_stage<V, 0, Backward>(plan, st, in, out); break;
+    }
+}
+
+// Lines stored point-major (point j of line c at doubles 2 (j count + c)):
+// one stage of each, the lines side by side in the lanes, so that every load
+// is of neighbouring lines and every factor is broadcast.
+struct LinesView {
+    const double* in;
+    double* out;
+    std::size_t count, in_m, out_m;
+};
+
+// The butterflies of lines c, c + 1, ... at `in` and `out` (their first
+// point) in U's lanes while a whole vector fits; returns the next line.
+template <class U, int P, bool Backward>
+LATFFT_INLINE inline std::size_t lines_run(const LinesView& v, std::size_t c, int p, bool twiddle,
+                                           const U* cu, const U* tu, const U* wr, const U* wi)
+{
+    using UL = MixedLanes<U>;
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    const auto radix = static_cast<std::size_t>(p);
+    for (; c + UL::W <= v.count; c += UL::W) {
+        Point<U> x[cap];
+        UL::load_run(v.in + 2 * c, x[0].r, x[0].i);
+        for (std::size_t m = 1; m < radix; ++m) {
+            UL::load_run(v.in + m * v.in_m + 2 * c, x[m].r, x[m].i);
+        }
+        mixed_butterfly<P, Backward>(x, p, cu, tu);
+        UL::store_run(v.out + 2 * c, x[0].r, x[0].i);
+        for (std::size_t m = 1; m < radix; ++m) {
+            const Point<U> y = twiddle ? twiddled<Backward>(x[m], wr[m], wi[m]) : x[m];
+            UL::store_run(v.out + m * v.out_m + 2 * c, y.r, y.i);
+        }
+    }
+    return c;
+}
+
+template <class V, int P, bool Backward>
+void mixed_stage_lines(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
+                       double* out, std::size_t count)
+{
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    const int p = P > 0 ? P : st.radix;
+    const auto radix = static_cast<std::size_t>(p);
+    const std::size_t l1 = st.l1, ido = st.ido;
+    // The radix's constants, c[u] and t[u] of odd_radix.hpp.
+    double c[cap], t[cap];
+    V cv[cap], tv[cap];
+    radix_constants<V, P, Backward>(plan, st, c, t, cv, tv);
+    const double* wre = plan.twiddle_re.data() + st.twiddles;
+    const double* wim = plan.twiddle_im.data() + st.twiddles;
+    const std::size_t point = 2 * count;  // doubles between neighbouring points of a line
+    for (std::size_t k = 0; k < l1; ++k) {
+        for (std::size_t i = 0; i < ido; ++i) {
+            double wr[cap], wi[cap];
+            V wrv[cap], wiv[cap];
+            if (i > 0) {
+                for (std::size_t m = 1; m < radix; ++m) {
+                    const std::size_t w = (m - 1) * ido + i;
+                    wr[m] = wre[w];
+                    wi[m] = wim[w];
+                    wrv[m] = MixedLanes<V>::broadcast(wr[m]);
+                    wiv[m] = MixedLanes<V>::broadcast(wi[m]);
+                }
+            }
+            const LinesView v{in + point * (i + ido * radix * k), out + point * (i + ido * k),
+                              count, point * ido, point * ido * l1};
+            const std::size_t next = lines_run<V, P, Backward>(v, 0, p, i > 0, cv, tv, wrv, wiv);
+            lines_run<double, P, Backward>(v, next, p, i > 0, c, t, wr, wi);
+        }
+    }
+}
+
+template <class V, bool Backward>
+void mixed_stage_lines_of(const detail::MixedPlan& plan, const detail::PlanStage& st,
+                          const double* in, double* out, std::size_t count)
+{
+    switch (st.radix) {
+    case 2: mixed_stage_lines<V, 2, Backward>(plan, st, in, out, count); break;
+    case 3: mixed_stage_lines<V, 3, Backward>(plan, st, in, out, count); break;
+    case 4: mixed_stage_lines<V, 4, Backward>(plan, st, in, out, count); break;
+    case 5: mixed_stage_lines<V, 5, Backward>(plan, st, in, out, count); break;
+    case 7: mixed_stage_lines<V, 7, Backward>(plan, st, in, out, count); break;
+    default: mixed_stage_lines<V, 0, Backward>(plan, st, in, out, count); break;
+    }
+}
+
+// The plan over `count` lines of plan.n points stored point-major at x, with
+// as many points of scratch.
+template <class V>
+void run_mixed_plan_lines(const detail::MixedPlan& plan, int direction, double* x, double* scratch,
+                          std::size_t count)
+{
+    double* from = x;
+    double* to = scratch;
+    for (const detail::PlanStage& st : plan.stages) {
+        if (direction >= 0) {
+            mixed_stage_lines_of<V, true>(plan, st, from, to, count);
+        } else {
+            mixed_stage_lines_of<V, false>(plan, st, from, to, count);
+        }
+        std::swap(from, to);
+    }
+    if (from != x) {
+        std::copy_n(from, 2 * plan.n * count, x);
+    }
+}
+
+// The plan over the n points at x (interleaved doubles), with n points of
+// scratch.
+template <class V>
+void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, double* scratch)
+{
+    double* from = x;
+    double* to = scratch;
+    for (const detail::PlanStage& st : plan.stages) {
+        if (direction >= 0) {
+            mixed_stage_of<V, true>(plan, st, from, to);
+        } else {
+            mixed_stage_of<V, false>(plan, st, from, to);
+        }
+        std::swap(from, to);
+    }
+    if (from != x) {
+        std::copy_n(from, 2 * plan.n, x);
+    }
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail
