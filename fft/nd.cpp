@@ -291,7 +291,7 @@ void run_unit(const LinePass& p, std::size_t u, const Slot& s)
         // The block as it lies, point-major (each row's part copied
         // whole), through the plan with its lines in the vector lanes.
         for (std::size_t j = 0; j < p.n; ++j) {
-            std::copy_n(base + j * p.stride, count, s.lines + j * count);
+            std::copy_n(from + j * p.stride, count, s.lines + j * count);
         }
         detail::run_mixed_plan_lines_on(p.path, *p.plan.mixed, p.direction, s.lines, s.convolution,
                                         count);
