@@ -16,9 +16,9 @@ void reference_complex_fft(int n, int direction, double* a, int* int_work, doubl
 {
     ensure_twiddles(n, int_work, twiddle_table);
     const PowerOfTwoPlan plan = power_of_two_plan(n / 2, SignPolicy::conjugate_data, direction);
-    if (plan.permutation == PermutationKind::bit_reverse) {
+    if (plan.permutation() == PermutationKind::bit_reverse) {
         bit_reverse(n, int_work + 2, a);
-    } else if (plan.permutation == PermutationKind::bit_reverse_conjugate) {
+    } else if (plan.permutation() == PermutationKind::bit_reverse_conjugate) {
         bit_reverse_conjugate(n, int_work + 2, a);
     }
     // conjugate_data never conjugates the factors.

@@ -24,10 +24,10 @@ void reference_complex_fft_2d(int n1, int n2, int direction, double* const* a, i
     const PowerOfTwoPlan rows = power_of_two_plan(n2 / 2, SignPolicy::conjugate_factors, direction);
     const PowerOfTwoPlan columns = power_of_two_plan(n1, SignPolicy::conjugate_factors, direction);
     // Each permutation is left out where it would be the identity.
-    if (rows.permutation != PermutationKind::none) {
+    if (rows.permutation() != PermutationKind::none) {
         bit_reverse_in_rows(n1, n2, int_work + 2, a);
     }
-    if (columns.permutation != PermutationKind::none) {
+    if (columns.permutation() != PermutationKind::none) {
         bit_reverse_row_order(n1, n2, int_work + 2, a);
     }
     with_factor_signs(rows, [&](auto negative) {

@@ -45,6 +45,7 @@
 // without allocating, so that each call may make its own.
 #pragma once
 
+#include <bit>
 #include <type_traits>
 
 namespace latfft::fft_detail {
@@ -68,59 +69,71 @@ struct PowerOfTwoStage {
     StageKind kind;
 };
 
-// Enough stages for 2^32 points.
-inline constexpr int max_power_of_two_stages = 16;
-
+// The plan holds the length, the policy and the direction's sign; the rule
+// above is in its members: the permutation, the policy's two ends, and the
+// stages in order (stage(k) for k < count(), or a range-for over the plan).
+// Made and read in a few instructions, so that even the shortest transform
+// makes its own, and the compiler folds what a caller already knows.
 struct PowerOfTwoPlan {
     int points;
     SignPolicy signs;
-    PermutationKind permutation;
-    bool conjugated_factors;  // the radix-4 butterflies take conjugated factors
-    bool conjugated_last;     // the last stage stores conjugates
-    int count;                // stages
-    PowerOfTwoStage stage[max_power_of_two_stages];
+    bool negative;  // direction < 0
+    int bits;       // log2(points)
 
-    constexpr const PowerOfTwoStage* begin() const { return stage; }
-    constexpr const PowerOfTwoStage* end() const { return stage + count; }
-    // The last stage, the one every other stage comes before; count >= 1.
-    constexpr const PowerOfTwoStage& last() const { return stage[count - 1]; }
+    constexpr PermutationKind permutation() const
+    {
+        return points <= 2                     ? PermutationKind::none
+               : conjugates_data() && negative ? PermutationKind::bit_reverse_conjugate
+                                               : PermutationKind::bit_reverse;
+    }
+    // The radix-4 butterflies take conjugated factors.
+    constexpr bool conjugated_factors() const { return !conjugates_data() && negative; }
+    // The last stage stores conjugates.
+    constexpr bool conjugated_last() const { return conjugates_data() && negative && points > 2; }
+
+    constexpr int count() const { return (bits + 1) / 2; }
+    // Stage k < count(): spans 1, 4, 16, ..., radix-4 but for the last.
+    constexpr PowerOfTwoStage stage(int k) const
+    {
+        const StageKind kind = k + 1 < count() ? StageKind::radix4
+                               : bits % 2 == 0 ? StageKind::radix4_last
+                                               : StageKind::radix2_last;
+        return {1 << (2 * k), kind};
+    }
+    // The last stage, the one every other stage comes before; count() >= 1.
+    constexpr PowerOfTwoStage last() const { return stage(count() - 1); }
+
+    struct Iterator {
+        const PowerOfTwoPlan* plan;
+        int k;
+        constexpr PowerOfTwoStage operator*() const { return plan->stage(k); }
+        constexpr Iterator& operator++()
+        {
+            ++k;
+            return *this;
+        }
+        constexpr bool operator!=(const Iterator& other) const { return k != other.k; }
+    };
+    constexpr Iterator begin() const { return {this, 0}; }
+    constexpr Iterator end() const { return {this, count()}; }
+
+private:
+    constexpr bool conjugates_data() const { return signs == SignPolicy::conjugate_data; }
 };
 
 // The plan of `points` points (a power of two, >= 1) under `signs`, for the
 // direction's sign (direction < 0: negative).
 constexpr PowerOfTwoPlan power_of_two_plan(int points, SignPolicy signs, int direction)
 {
-    const bool negative = direction < 0;
-    const bool permuted = points > 2;
-    const bool data = signs == SignPolicy::conjugate_data;
-    PowerOfTwoPlan plan{points,
-                        signs,
-                        !permuted          ? PermutationKind::none
-                        : data && negative ? PermutationKind::bit_reverse_conjugate
-                                           : PermutationKind::bit_reverse,
-                        !data && negative,
-                        data && negative && permuted,
-                        0,
-                        {}};
-    if (points < 2) {
-        return plan;
-    }
-    int l = 1;
-    while (4 * l < points) {
-        plan.stage[plan.count++] = {l, StageKind::radix4};
-        l *= 4;
-    }
-    plan.stage[plan.count++] = 4 * l == points ? PowerOfTwoStage{l, StageKind::radix4_last}
-                                               : PowerOfTwoStage{l, StageKind::radix2_last};
-    return plan;
+    return {points, signs, direction < 0, std::countr_zero(static_cast<unsigned>(points))};
 }
 
-// Calls body(std::bool_constant<plan.conjugated_factors>{}): the runners'
+// Calls body(std::bool_constant<plan.conjugated_factors()>{}): the runners'
 // butterflies take the sign of their factors as a template argument.
 template <class Body>
 inline void with_factor_signs(const PowerOfTwoPlan& plan, Body&& body)
 {
-    if (plan.conjugated_factors) {
+    if (plan.conjugated_factors()) {
         body(std::true_type{});
     } else {
         body(std::false_type{});

@@ -139,12 +139,12 @@ TEST(PowerOfTwoPlan, StagesAreRadixFourThenOneLastStageThatCompletesTheLength)
         const int points = 1 << bits;
         const auto plan =
             fft_detail::power_of_two_plan(points, fft_detail::SignPolicy::conjugate_data, 1);
-        ASSERT_EQ(plan.count, (bits + 1) / 2) << "points = " << points;
+        ASSERT_EQ(plan.count(), (bits + 1) / 2) << "points = " << points;
         long long product = 1;
-        for (int k = 0; k < plan.count; ++k) {
-            const auto s = plan.stage[k];
+        for (int k = 0; k < plan.count(); ++k) {
+            const auto s = plan.stage(k);
             EXPECT_EQ(s.span, product) << "points = " << points << ", stage " << k;
-            const bool last = k + 1 == plan.count;
+            const bool last = k + 1 == plan.count();
             const StageKind expected = !last           ? StageKind::radix4
                                        : bits % 2 == 0 ? StageKind::radix4_last
                                                        : StageKind::radix2_last;

@@ -1,7 +1,8 @@
 // The wide paths' transforms, from the passes in this folder, and the table
 // of their entry points. Each transform makes the power-of-two plans of its
-// lengths (power_of_two_plan.hpp) and hands them to the runners. A path's file includes this once,
-// compiled for its instruction set, after choosing its vector types:
+// lengths (power_of_two_plan.hpp) and hands them to the runners. A path's
+// file includes this once, compiled for its instruction set, after choosing
+// its vector types:
 //
 //   const PathEntries avx_entries = wide_entries<V4, V4>();
 //
@@ -44,10 +45,10 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
     // conjugate_data never conjugates the factors: every stage runs with
     // Negative = false.
     const PowerOfTwoPlan plan = power_of_two_plan(n / 2, SignPolicy::conjugate_data, direction);
-    const Conjugation c = plan.permutation == PermutationKind::bit_reverse_conjugate
+    const Conjugation c = plan.permutation() == PermutationKind::bit_reverse_conjugate
                               ? Conjugation::conjugate
                               : Conjugation::none;
-    const Conjugation last = plan.conjugated_last ? Conjugation::conjugate : Conjugation::none;
+    const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
     // The whole plan of 16, 32 and 64 points straight through in registers,
     // its permutation in the loads (register_blocks.hpp).
     if constexpr (HoldsQuads<VN>) {

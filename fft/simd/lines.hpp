@@ -106,13 +106,13 @@ template <class V, bool Negative>
 void lane_stages(Point<V>* b, const PowerOfTwoPlan& plan, const double* table,
                  const Twiddles<V>* held = nullptr)
 {
-    for (const PowerOfTwoStage& s : plan) {
+    for (const PowerOfTwoStage s : plan) {
         const int l = s.span;
         if (s.kind == StageKind::radix4) {
             lane_radix4_stage<V, Negative>(b, plan.points, l, table, held);
         } else if (s.kind == StageKind::radix4_last) {
             for (int j = 0; j < l; ++j) {
-                if (plan.conjugated_last) {
+                if (plan.conjugated_last()) {
                     last_radix4_conjugate(b[j], b[j + l], b[j + 2 * l], b[j + 3 * l]);
                 } else {
                     butterfly<Negative, Group::zero>(b[j], b[j + l], b[j + 2 * l], b[j + 3 * l],
@@ -121,7 +121,7 @@ void lane_stages(Point<V>* b, const PowerOfTwoPlan& plan, const double* table,
             }
         } else {
             for (int j = 0; j < l; ++j) {
-                if (plan.conjugated_last) {
+                if (plan.conjugated_last()) {
                     last_radix2_conjugate(b[j], b[j + l]);
                 } else {
                     radix2_butterfly(b[j], b[j + l]);
@@ -311,7 +311,7 @@ template <class V>
 void wide_batches(const LineBatch& t, const PowerOfTwoPlan& plan, int k0, int groups, Point<V>* b,
                   const Twiddles<V>* held)
 {
-    const bool conjugate = plan.permutation == PermutationKind::bit_reverse_conjugate;
+    const bool conjugate = plan.permutation() == PermutationKind::bit_reverse_conjugate;
     double* a = t.a + 2 * static_cast<std::ptrdiff_t>(k0);
     const int span = 2 * V::W * groups;
     const bool next = k0 + 2 * V::W * groups <= t.lines;
@@ -348,7 +348,7 @@ void transform_line_batch(const LineBatch& t)
 {
     auto* b = static_cast<Point<V>*>(t.buffer);
     const PowerOfTwoPlan plan = line_plan(t);
-    const bool conjugate = plan.permutation == PermutationKind::bit_reverse_conjugate;
+    const bool conjugate = plan.permutation() == PermutationKind::bit_reverse_conjugate;
     Twiddles<V> factors[held_factor_points / 4];
     const Twiddles<V>* held = nullptr;
     if (t.points <= held_factor_points) {

@@ -82,8 +82,8 @@ void column_stages_depth_first(double* const* a, const PowerOfTwoPlan& columns, 
         return;
     }
     if (static_cast<long long>(size) * (p1 - p0) <= leaf_doubles) {
-        for (int k = 0; k < leading_count(columns) && 4 * columns.stage[k].span <= size; ++k) {
-            const int l = columns.stage[k].span;
+        for (int k = 0; k < leading_count(columns) && 4 * columns.stage(k).span <= size; ++k) {
+            const int l = columns.stage(k).span;
             column_groups<V, Negative>(a, p0, p1, l, off / (4 * l), (off + size) / (4 * l), table);
         }
         return;
@@ -141,7 +141,7 @@ template <class V, bool Negative>
 void column_passes(double* const* a, const PowerOfTwoPlan& columns, int n2, const double* table,
                    TaskRunner* runner)
 {
-    if (columns.count == 0) {
+    if (columns.count() == 0) {
         return;
     }
     const int n1 = columns.points;
@@ -314,11 +314,11 @@ void transform_row(double* row, const PowerOfTwoPlan& rows, const PermutationPla
                    const int* offsets, const double* table)
 {
     FirstStage first = FirstStage::to_run;
-    if (rows.permutation != PermutationKind::none) {
+    if (rows.permutation() != PermutationKind::none) {
         first =
             permute_with_blocks<VW, VN, Negative>(*plan, offsets, row, Conjugation::none, table);
     }
-    if (rows.count > 0) {
+    if (rows.count() > 0) {
         run_stages<VW, VN, Negative>(row, rows, first, table);
     }
 }
@@ -335,10 +335,10 @@ void rows_and_row_order(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& column
     const int n1 = columns.points;
     const int n2 = 2 * rows.points;
     PermutationPlan plan{};
-    if (rows.permutation != PermutationKind::none) {
+    if (rows.permutation() != PermutationKind::none) {
         plan = plan_permutation<VN>(n2, offsets);
     }
-    const bool reorder = columns.permutation != PermutationKind::none;
+    const bool reorder = columns.permutation() != PermutationKind::none;
     const int bits = log2_of(n1);
     // Task i takes rows i, i + parts, ...: the rows that start a pair are
     // spread evenly that way.

@@ -21,15 +21,18 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 struct PointRun {
     double* a;
 
+    // Offsets in doubles kept apart, so that the compiler steps one pointer.
     template <class Op>
     LATFFT_INLINE void quad(int k, int l, Op op) const
     {
-        quad_at(a + 2 * k, a + 2 * (k + l), a + 2 * (k + 2 * l), a + 2 * (k + 3 * l), op);
+        double* p = a + 2 * k;
+        quad_at(p, p + 2 * l, p + 4 * l, p + 6 * l, op);
     }
     template <class Op>
     LATFFT_INLINE void pair(int k, int l, Op op) const
     {
-        pair_at(a + 2 * k, a + 2 * (k + l), op);
+        double* p = a + 2 * k;
+        pair_at(p, p + 2 * l, op);
     }
 };
 
@@ -66,7 +69,7 @@ struct RowColumns {
 template <bool Negative, class Sequence>
 void run_reference_stages(const PowerOfTwoPlan& plan, const Sequence& seq, const double* table)
 {
-    for (const PowerOfTwoStage& s : plan) {
+    for (const PowerOfTwoStage s : plan) {
         const int l = s.span;
         if (s.kind == StageKind::radix4) {
             const int groups = plan.points / (4 * l);
@@ -85,20 +88,26 @@ void run_reference_stages(const PowerOfTwoPlan& plan, const Sequence& seq, const
             const auto group0 = [](auto& p0, auto& p1, auto& p2, auto& p3) LATFFT_INLINE {
                 butterfly<Negative, Group::zero>(p0, p1, p2, p3, Twiddles<double>{}, 0.0);
             };
-            for (int j = 0; j < l; ++j) {
-                if (plan.conjugated_last) {
-                    seq.quad(j, l, Radix4Conjugate{});
-                } else {
-                    seq.quad(j, l, group0);
+            const auto each = [&](auto op) LATFFT_INLINE {
+                for (int j = 0; j < l; ++j) {
+                    seq.quad(j, l, op);
                 }
+            };
+            if (plan.conjugated_last()) {
+                each(Radix4Conjugate{});
+            } else {
+                each(group0);
             }
         } else {
-            for (int j = 0; j < l; ++j) {
-                if (plan.conjugated_last) {
-                    seq.pair(j, l, Radix2Conjugate{});
-                } else {
-                    seq.pair(j, l, Radix2{});
+            const auto each = [&](auto op) LATFFT_INLINE {
+                for (int j = 0; j < l; ++j) {
+                    seq.pair(j, l, op);
                 }
+            };
+            if (plan.conjugated_last()) {
+                each(Radix2Conjugate{});
+            } else {
+                each(Radix2{});
             }
         }
     }

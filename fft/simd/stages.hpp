@@ -4,9 +4,8 @@
 //
 // The stages are the plan's, their butterflies and each butterfly's
 // operations those of the reference engine (radix4_detail.hpp); what differs
-// is how many
-// butterflies run at once and in which order the independent butterflies of
-// one transform are taken:
+// is how many butterflies run at once and in which order the independent
+// butterflies of one transform are taken:
 //   - a vector holds the same part of W points. Where a group has at least W
 //     butterflies, W neighbouring butterflies of one group share their
 //     twiddle factors; in the first stage (span 2: one butterfly per group) a
@@ -47,10 +46,10 @@ enum class FirstStage { to_run = 0, done = 1, done_with_span8 = 2, done_through_
 inline int stages_done(FirstStage first) { return static_cast<int>(first); }
 
 // The span in doubles of stage k of a plan of a run of points.
-inline int span_doubles(const PowerOfTwoPlan& plan, int k) { return 2 * plan.stage[k].span; }
+inline int span_doubles(const PowerOfTwoPlan& plan, int k) { return 2 * plan.stage(k).span; }
 
 // The radix-4 stages before the last one.
-inline int leading_count(const PowerOfTwoPlan& plan) { return plan.count - 1; }
+inline int leading_count(const PowerOfTwoPlan& plan) { return plan.count() - 1; }
 
 template <class V>
 inline Twiddles<V> broadcast(const Twiddles<double>& w)
@@ -233,13 +232,13 @@ void last_radix4_conjugate_stage(double* a, int l, int j0, int j1)
     }
 }
 
-// Doubles [j0, j1) of the span of the plan's last stage.
+// Doubles [j0, j1) of the span l (in doubles) of a plan's last stage, of
+// the kind `kind`, storing conjugates where `last` says so.
 template <class VW, class VN, bool Negative>
-void last_stage_part(double* a, const PowerOfTwoPlan& plan, int j0, int j1, const double* table)
+void last_stage_part(double* a, StageKind kind, int l, Conjugation last, int j0, int j1,
+                     const double* table)
 {
-    const int l = span_doubles(plan, plan.count - 1);
-    const Conjugation last = plan.conjugated_last ? Conjugation::conjugate : Conjugation::none;
-    if (plan.last().kind == StageKind::radix4_last) {
+    if (kind == StageKind::radix4_last) {
         if (last == Conjugation::conjugate) {
             last_radix4_conjugate_stage<VW>(a, l, j0, j1);
         } else if (l / 2 >= VW::W) {
@@ -308,7 +307,7 @@ void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const doubl
         }
         return;
     }
-    int block = span_doubles(plan, plan.count - 1);
+    int block = span_doubles(plan, plan.count() - 1);
     if (parallel(runner)) {
         while (block > leaf_doubles && n / block < 4 * runner->threads()) {
             block /= 4;
@@ -333,16 +332,18 @@ void run_stages(double* a, const PowerOfTwoPlan& plan, FirstStage first, const d
                 TaskRunner* runner = nullptr)
 {
     const int n = 2 * plan.points;
-    const int l = span_doubles(plan, plan.count - 1);
+    const PowerOfTwoStage s = plan.last();
+    const int l = 2 * s.span;
+    const Conjugation c = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
     leading_stages<VW, VN, Negative>(a, plan, stages_done(first), table, runner);
     const int parts = n > leaf_doubles ? task_count(runner, n) : 1;
     if (parts == 1) {
-        last_stage_part<VW, VN, Negative>(a, plan, 0, l, table);
+        last_stage_part<VW, VN, Negative>(a, s.kind, l, c, 0, l, table);
         return;
     }
     for_each_task(runner, parts, [&](int i) {
         const auto [j0, j1] = part_range(l, parts, i, 2 * VW::W);
-        last_stage_part<VW, VN, Negative>(a, plan, j0, j1, table);
+        last_stage_part<VW, VN, Negative>(a, s.kind, l, c, j0, j1, table);
     });
 }
 
