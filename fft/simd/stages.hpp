@@ -173,11 +173,12 @@ template <class VW, class VN, bool Negative>
 void stages_depth_first(double* a, int off, int size, const PowerOfTwoPlan& plan, int from,
                         const double* table)
 {
-    if (from >= leading_count(plan) || size < 4 * span_doubles(plan, from)) {
+    const int leading = leading_count(plan);
+    if (from >= leading || size < 4 * span_doubles(plan, from)) {
         return;
     }
     if (size <= leaf_doubles) {
-        for (int k = from; k < leading_count(plan) && 4 * span_doubles(plan, k) <= size; ++k) {
+        for (int k = from; k < leading && 4 * span_doubles(plan, k) <= size; ++k) {
             const int l = span_doubles(plan, k);
             stage_groups<VW, VN, Negative>(a, l, off / (4 * l), (off + size) / (4 * l), table);
         }
@@ -300,8 +301,9 @@ void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const doubl
                     TaskRunner* runner)
 {
     const int n = 2 * plan.points;
+    const int leading = leading_count(plan);
     if (n <= leaf_doubles) {
-        for (int k = from; k < leading_count(plan); ++k) {
+        for (int k = from; k < leading; ++k) {
             const int s = span_doubles(plan, k);
             stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), table);
         }
@@ -316,7 +318,7 @@ void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const doubl
     for_each_task(runner, n / block, [&](int k) {
         stages_depth_first<VW, VN, Negative>(a, k * block, block, plan, from, table);
     });
-    for (int k = from; k < leading_count(plan); ++k) {
+    for (int k = from; k < leading; ++k) {
         if (span_doubles(plan, k) >= block) {
             stage_on<VW, Negative>(a, n, span_doubles(plan, k), table, runner);
         }
