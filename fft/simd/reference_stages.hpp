@@ -10,6 +10,8 @@
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
+#include <type_traits>
+
 #include "fft/power_of_two_plan.hpp"
 #include "fft/radix4_detail.hpp"
 
@@ -84,27 +86,27 @@ void run_reference_stages(const PowerOfTwoPlan& plan, const Sequence& seq, const
                         }
                     });
             }
-        } else if (s.kind == StageKind::radix4_last) {
+        } else {
+            // The last stage: one butterfly of four or two points per j < l.
+            const auto each = [&](auto op) LATFFT_INLINE {
+                for (int j = 0; j < l; ++j) {
+                    if constexpr (std::is_invocable_v<decltype(op), Point<double>&,
+                                                      Point<double>&>) {
+                        seq.pair(j, l, op);
+                    } else {
+                        seq.quad(j, l, op);
+                    }
+                }
+            };
             const auto group0 = [](auto& p0, auto& p1, auto& p2, auto& p3) LATFFT_INLINE {
                 butterfly<Negative, Group::zero>(p0, p1, p2, p3, Twiddles<double>{}, 0.0);
             };
-            const auto each = [&](auto op) LATFFT_INLINE {
-                for (int j = 0; j < l; ++j) {
-                    seq.quad(j, l, op);
-                }
-            };
-            if (plan.conjugated_last()) {
+            const bool conjugated = plan.conjugated_last();
+            if (s.kind == StageKind::radix4_last && conjugated) {
                 each(Radix4Conjugate{});
-            } else {
+            } else if (s.kind == StageKind::radix4_last) {
                 each(group0);
-            }
-        } else {
-            const auto each = [&](auto op) LATFFT_INLINE {
-                for (int j = 0; j < l; ++j) {
-                    seq.pair(j, l, op);
-                }
-            };
-            if (plan.conjugated_last()) {
+            } else if (conjugated) {
                 each(Radix2Conjugate{});
             } else {
                 each(Radix2{});
