@@ -8,22 +8,15 @@
 // total number of points), heap requests made during the timed loop, and for
 // FFTW_MEASURE and FFTW_PATIENT their planning time.
 //
-// FFTW_PATIENT plans take minutes at the largest sizes. With
-// LATFFT_FFTW_WISDOM=file, FFTW's wisdom is read from the file first (when it
-// exists) and written back at the end, so a later run reuses the plans and
-// its plan_s shows the time of a plan from wisdom.
-//
-// FFTW's planners run without a time limit, so that FFTW is timed at its
-// best: a plan that hits FFTW's limit is an inferior one, and FFTW does not
-// keep it as wisdom either. LATFFT_FFTW_TIMELIMIT=seconds sets a limit for a
-// quick run. Every FFTW_MEASURE and FFTW_PATIENT benchmark reports
-// plan_in_wisdom = 1 when FFTW's wisdom holds its plan after planning
-// (checked with FFTW_WISDOM_ONLY), so that the saved file serves the next
-// run, and plan_capped = 1 when a limit was set and planning reached it or
-// the plan is missing from the wisdom (FFTW keeps none of a plan the limit
-// cut short, which may come back well before the limit). This program
-// never calls fftw_init_threads(): a process that does rejects wisdom made
-// without thread support, so threads_bench plans on its own.
+// FFTW is planned as fftw_planning.hpp says: no time limit unless
+// LATFFT_FFTW_TIMELIMIT sets one, plans kept in the wisdom file of
+// LATFFT_FFTW_WISDOM (FFTW_PATIENT takes minutes at the largest sizes; a
+// later run's plan_s is the time of a plan from wisdom). Every FFTW_MEASURE
+// and FFTW_PATIENT benchmark reports plan_in_wisdom = 1 when FFTW's wisdom
+// holds its plan after planning, so that the saved file serves the next run,
+// and plan_capped = 1 when a limit was set and planning reached it or the
+// plan is missing from the wisdom. This program never calls
+// fftw_init_threads(), so that it can share the wisdom file.
 //
 // The "bound" benchmarks measure one core's peak without FMA: the clock
 // from a chain of dependent integer adds (one cycle each on every x86-64
@@ -35,23 +28,19 @@
 #include <gsl/gsl_fft_complex.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <unsupported/Eigen/FFT>
 #include <vector>
 
 #include "fft/fft.hpp"
 #include "fft/fft_path_detail.hpp"
+#include "fftw_planning.hpp"
 #include "heap_counter.hpp"
 
 namespace {
@@ -135,44 +124,19 @@ private:
 
 // --- FFTW ----------------------------------------------------------------
 
-// FFTW keeps what it measured for the process's lifetime, so only the first
-// plan of a shape shows the planning cost: that one is recorded and reported.
-double first_planning_seconds(Shape s, unsigned flags, double seconds)
-{
-    static std::map<std::tuple<bool, int, unsigned>, double> first;
-    return first.try_emplace({s.two_d, s.points, flags}, seconds).first->second;
-}
-
-// The planner's time limit in seconds: none (FFTW_NO_TIMELIMIT) unless
-// LATFFT_FFTW_TIMELIMIT sets one.
-double planner_time_limit()
-{
-    const char* limit = std::getenv("LATFFT_FFTW_TIMELIMIT");
-    return limit != nullptr ? std::atof(limit) : FFTW_NO_TIMELIMIT;
-}
-
 class Fftw final : public Engine {
 public:
     Fftw(Shape s, unsigned flags) : s_(s)
     {
         data_ = fftw_alloc_complex(s.total());
-        const double limit = flags == FFTW_ESTIMATE ? FFTW_NO_TIMELIMIT : planner_time_limit();
-        fftw_set_timelimit(limit);
-        const auto start = std::chrono::steady_clock::now();
-        plan_ = make_plan(flags);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        planning_seconds = first_planning_seconds(s, flags, seconds);
-        if (flags != FFTW_ESTIMATE) {
-            fftw_plan held = make_plan(flags | FFTW_WISDOM_ONLY);
-            plan_in_wisdom = held != nullptr ? 1 : 0;
-            if (held != nullptr) {
-                fftw_destroy_plan(held);
-            }
-            // FFTW keeps no wisdom of a plan that its limit cut short, and a
-            // plan cut short may come back well before the limit.
-            plan_capped = limit > 0 && (seconds >= limit || plan_in_wisdom == 0) ? 1 : 0;
-        }
+        const latfft::bench::TimedPlan p =
+            latfft::bench::timed_plan([this](unsigned f) { return make_plan(f); }, flags);
+        plan_ = p.plan;
+        planning_seconds = latfft::bench::first_planning_seconds(
+            (s.two_d ? "2d/" : "1d/") + std::to_string(s.points) + "/" + std::to_string(flags),
+            p.seconds);
+        plan_capped = p.capped;
+        plan_in_wisdom = p.in_wisdom;
     }
     ~Fftw() override
     {
@@ -520,17 +484,10 @@ void register_all()
 int main(int argc, char** argv)
 {
     gsl_set_error_handler_off();
-    const char* wisdom = std::getenv("LATFFT_FFTW_WISDOM");
-    if (wisdom != nullptr) {
-        fftw_import_wisdom_from_filename(wisdom);  // fails harmlessly when absent
-    }
+    const latfft::bench::FftwWisdom wisdom;
     register_all();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (wisdom != nullptr && fftw_export_wisdom_to_filename(wisdom) == 0) {
-        std::fprintf(stderr, "could not write FFTW wisdom to %s\n", wisdom);
-        return 1;
-    }
-    return 0;
+    return wisdom.save() ? 0 : 1;
 }

@@ -7,12 +7,15 @@
 // transform of N points, the cost a user without a real transform pays.
 // Before timing each result is checked against FFTW_ESTIMATE's. Reported:
 // time per transform, GFlops (2.5 N log2 N / t), heap requests in the timed
-// loop, FFTW's planning time.
+// loop, FFTW's planning (fftw_planning.hpp says how FFTW is planned).
+//
+// Sizes: 1D N = 2^6 to 2^22 (rfft1d/..., named by log2 N), 2D N x N for
+// N = 64 to 2048 (rfft2d/..., by N), and the even lengths 1000, 1920 and
+// 10^6 (rfftany/..., by N).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "fft/real_fft.hpp"
+#include "fftw_planning.hpp"
 #include "heap_counter.hpp"
 
 namespace {
@@ -54,7 +58,7 @@ public:
     virtual void run() = 0;                    // one transform
     virtual std::vector<double> output() = 0;  // real values, or interleaved points
     virtual bool destroys_input() const { return false; }
-    double planning_seconds = 0;
+    latfft::bench::TimedPlan planning;  // FFTW's
 };
 
 class Ours final : public Engine {
@@ -137,16 +141,21 @@ public:
         half_ = in_place ? reinterpret_cast<fftw_complex*>(real_) : fftw_alloc_complex(s.half());
         in_place_ = in_place;
         const int n0 = static_cast<int>(s.rows), n1 = static_cast<int>(s.cols);
-        const auto start = std::chrono::steady_clock::now();
-        if (forward) {
-            plan_ = s.two_d ? fftw_plan_dft_r2c_2d(n0, n1, real_, half_, flags)
-                            : fftw_plan_dft_r2c_1d(n1, real_, half_, flags);
-        } else {
-            plan_ = s.two_d ? fftw_plan_dft_c2r_2d(n0, n1, half_, real_, flags)
-                            : fftw_plan_dft_c2r_1d(n1, half_, real_, flags);
-        }
-        planning_seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        planning = latfft::bench::timed_plan(
+            [&](unsigned f) {
+                if (forward) {
+                    return s.two_d ? fftw_plan_dft_r2c_2d(n0, n1, real_, half_, f)
+                                   : fftw_plan_dft_r2c_1d(n1, real_, half_, f);
+                }
+                return s.two_d ? fftw_plan_dft_c2r_2d(n0, n1, half_, real_, f)
+                               : fftw_plan_dft_c2r_1d(n1, half_, real_, f);
+            },
+            flags);
+        plan_ = planning.plan;
+        planning.seconds = latfft::bench::first_planning_seconds(
+            std::string(forward ? "r2c/" : "c2r/") + (in_place ? "inplace/" : "oop/") +
+                std::to_string(n0) + "x" + std::to_string(n1) + "/" + std::to_string(flags),
+            planning.seconds);
         input_real_ = random_values(s.real(), 1);
         input_half_.resize(s.half());
         Ours::set_spectrum(s, input_real_, input_half_);
@@ -246,8 +255,10 @@ void run_benchmark(benchmark::State& state, const Factory& make, Shape s, bool f
     const double n = static_cast<double>(s.real());
     state.counters["GFlops"] = benchmark::Counter(2.5 * n * std::log2(n) * 1e-9,
                                                   benchmark::Counter::kIsIterationInvariantRate);
-    if (engine->planning_seconds > 0) {
-        state.counters["plan_s"] = engine->planning_seconds;
+    if (engine->planning.capped >= 0) {
+        state.counters["plan_s"] = engine->planning.seconds;
+        state.counters["plan_capped"] = engine->planning.capped;
+        state.counters["plan_in_wisdom"] = engine->planning.in_wisdom;
     }
 }
 
@@ -279,10 +290,13 @@ void register_shape(const std::string& dim, Shape s, const std::string& size)
 
 int main(int argc, char** argv)
 {
-    // No time limit: a plan that hits FFTW's limit is an inferior one.
-    fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+    const latfft::bench::FftwWisdom wisdom;
     for (int log2n = 6; log2n <= 22; ++log2n) {
         register_shape("1d", {1, std::size_t{1} << log2n, false}, std::to_string(log2n));
+    }
+    // Even lengths that are not powers of two, named by N.
+    for (const std::size_t n : {1000U, 1920U, 1000000U}) {
+        register_shape("any", {1, n, false}, std::to_string(n));
     }
     for (std::size_t n = 64; n <= 2048; n *= 2) {
         register_shape("2d", {n, n, true}, std::to_string(n));
@@ -290,5 +304,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return wisdom.save() ? 0 : 1;
 }

@@ -2,17 +2,24 @@
 """Runs the FFT benchmark and writes docs/benchmarks.md and docs/benchmarks.png.
 
 Usage: bench/run_benchmarks.py [path/to/fft_bench] [extra benchmark flags...]
+       bench/run_benchmarks.py --any-length [--note TEXT] [path/to/fft_bench] [flags...]
 
-FFTW_PATIENT's plans are kept as FFTW wisdom in build/bench/fftw-wisdom (or
-LATFFT_FFTW_WISDOM), so only the first run plans them (minutes at the
-largest sizes). The threads benchmark (threads_bench) runs once per thread
-count, pinned with taskset to that many cores, and adds a table and
-docs/threads.png.
+FFTW's plans (FFTW_MEASURE and FFTW_PATIENT, planned without a time limit)
+are kept as FFTW wisdom in build/bench/fftw-wisdom (or LATFFT_FFTW_WISDOM),
+so only the first run plans them (minutes at the largest sizes). The threads
+benchmark (threads_bench) runs once per thread count, pinned with taskset to
+that many cores, and adds a table and docs/threads.png.
 
-The real-input benchmark (rfft_bench, beside fft_bench) and the any-length
-one (any_length_bench) run too when they are there, and add their tables (the
-real-input one also a plot panel); so does bench/python_bench.py, with the
-Python of build/venv (the README's set-up) or of LATFFT_PYTHON.
+The real-input benchmark (rfft_bench, beside fft_bench) runs too when it is
+there, and adds its tables and a plot panel. The section of lengths that are
+not powers of two (between the ANY_BEGIN and ANY_END markers) comes from
+any_length_bench, rfft_bench's even lengths (rfftany/), accuracy (`any`,
+`real`) and bench/python_bench.py (`--any-length`, `--memory`), each pinned
+to one core (LATFFT_BENCH_CPU, 0 by default); `--any-length` measures only
+that section and puts it in place in docs/benchmarks.md, leaving the rest.
+bench/python_bench.py runs with LATFFT_PYTHON when set, else with Debian's
+/usr/bin/python3 and the module of the benchmarks' build tree
+(build/bench/python), else with the Python of build/venv.
 
 The raw results are kept in build/bench/results/; LATFFT_BENCH_REUSE=1 writes
 the report from them without measuring again.
@@ -65,10 +72,12 @@ def errors(data):
 
 
 def collect(data):
-    """{(kind, size): {engine: (ns, gflops, heap, plan_s)}}, medians only."""
+    """{(kind, size): {engine: (ns, gflops, heap, plan_s, plan_capped,
+    plan_in_wisdom)}}, medians only (each run when there are no aggregates)."""
     table = defaultdict(dict)
+    aggregated = any(b.get("run_type") == "aggregate" for b in data["benchmarks"])
     for b in data["benchmarks"]:
-        if b.get("aggregate_name") != "median" or b.get("error_occurred"):
+        if b.get("error_occurred") or (aggregated and b.get("aggregate_name") != "median"):
             continue
         kind, engine, size = b["run_name"].split("/")
         if kind == "bound":
@@ -131,28 +140,27 @@ def real_markdown(table):
     return lines
 
 
-def any_length_markdown(table):
-    """The table of lengths that are not powers of two (sizes are names here)."""
-    lines = ["## Lengths that are not powers of two", "",
-             "Forward complex transforms through the C++ layer (Bluestein's chirp-z",
-             "transform over the engine) beside FFTW_MEASURE and GSL's mixed-radix",
-             "transform with its wavetable (1D only; not timed at 1000003, where GSL",
-             "takes O(N^2)). Time per transform in ns; ratios are ours over the peer.", "",
-             "| size | ours/FFTW_MEASURE | ours/GSL | heap | latfft | fftw_measure | gsl_mixed |",
-             "|---|---|---|---|---|---|---|"]
-    for size in sorted(table, key=lambda s: [int(p) for p in s.split("x")]):
-        row = table[size]
-        ours, fftw, gsl = row.get("latfft"), row.get("fftw_measure"), row.get("gsl_mixed")
-        ratio = lambda a, b: f"{a[0] / b[0]:.2f}" if a and b else "-"
-        cell = lambda v: f"{v[0]:.0f}" if v else "-"
-        heap = f"{ours[2]:.0f}" if ours else "-"
-        lines.append(f"| {size} | {ratio(ours, fftw)} | {ratio(ours, gsl)} | {heap} | "
-                     f"{cell(ours)} | {cell(fftw)} | {cell(gsl)} |")
-    return lines + [""]
+# any_length_bench's rows in the report's order: name, label, target of ours
+# over FFTW_MEASURE (lengths of small primes, then with a large prime factor).
+ANY_LENGTH_ROWS = [
+    ("1000", "1000", 1.0), ("1080", "1080", 1.0), ("1536", "1536", 1.0), ("1920", "1920", 1.0),
+    ("59049", "3^10", 1.0), ("78125", "5^7", 1.0), ("117649", "7^6", 1.0),
+    ("100000", "10^5", 1.0), ("1000000", "10^6", 1.0), ("248832", "2^10 x 3^5", 1.0),
+    ("1000x1000", "1000 x 1000", 1.0), ("1920x1080", "1920 x 1080", 1.0),
+    ("4099", "4099 (prime)", 1.5), ("65537", "65537 (prime)", 1.5),
+    ("1000003", "1000003 (prime)", 1.5), ("20014", "2 x 10007", 1.5),
+]
+# rfft_bench's even lengths that are not powers of two (rfftany/...), target
+# of rfft over FFTW's r2c.
+REAL_ANY_ROWS = [(1000, 1.0), (1920, 1.0), (1000000, 1.0)]
+
+ANY_BEGIN = "<!-- any-length rows: begin (bench/run_benchmarks.py --any-length rewrites them) -->"
+ANY_END = "<!-- any-length rows: end -->"
 
 
 def collect_any(data):
-    """{size name: {engine: (ns, -, heap)}} for any_length_bench, medians only."""
+    """{size name: {engine: (ns, heap, plan_s, plan_capped, plan_in_wisdom)}}
+    for any_length_bench, medians only."""
     table = defaultdict(dict)
     aggregated = any(b.get("run_type") == "aggregate" for b in data["benchmarks"])
     for b in data["benchmarks"]:
@@ -160,25 +168,220 @@ def collect_any(data):
             continue
         _, engine, size = b["run_name"].split("/")
         ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
-        table[size][engine] = (ns, None, b["heap_requests"])
+        table[size][engine] = (ns, b["heap_requests"], b.get("plan_s"), b.get("plan_capped"),
+                               b.get("plan_in_wisdom"))
     return table
 
 
-def python_markdown():
+def planning_note(held):
+    """FFTW's planning of [(label, (ns, heap, plan_s, capped, in_wisdom))]."""
+    plans = [f"{label}: {v[2]:.3g} s" for label, v in held if v[2] is not None]
+    capped = [label for label, v in held if v[3] == 1]
+    missing = [label for label, v in held if v[4] == 0]
+    return ("FFTW_MEASURE planning time (not in the times above; from saved wisdom when an "
+            "earlier run planned it): " + ", ".join(plans) + ". " +
+            ("Hit the time limit: " + ", ".join(capped) + ". " if capped else
+             "No plan hit a time limit. ") +
+            ("Not held in the wisdom: " + ", ".join(missing) + "." if missing else
+             "The wisdom holds every plan."))
+
+
+def met(ratio, target):
+    return "yes" if ratio <= target else "no"
+
+
+def any_complex_markdown(table):
+    lines = ["### Complex transforms beside FFTW_MEASURE and GSL", "",
+             "Forward, unscaled, in place, through the C++ layer (`latfft::fft`, `fft_2d`;",
+             "`bench/any_length_bench.cpp`), beside FFTW_MEASURE and GSL's mixed-radix",
+             "transform with its wavetable (2D: GSL's 1D transform over the rows, then the",
+             "columns). GSL is not timed where a prime factor exceeds 2^15 (it takes N p",
+             "operations: seconds to minutes per transform). Medians of 5 interleaved",
+             "repetitions, in us; ratios are ours over the peer, `target` the most ours over",
+             "FFTW_MEASURE may be.", "",
+             "| size | target | ours/FFTW_MEASURE | met | ours/GSL | heap | latfft (us) | "
+             "FFTW_MEASURE (us) | GSL mixed (us) |", "|---" * 9 + "|"]
+    held = []
+    for name, label, target in ANY_LENGTH_ROWS:
+        row = table.get(name, {})
+        ours, fftw, gsl = row.get("latfft"), row.get("fftw_measure"), row.get("gsl_mixed")
+        ratio = lambda a, b: f"{a[0] / b[0]:.2f}" if a and b else "-"
+        cell = lambda v: f"{v[0] / 1e3:.1f}" if v else "-"
+        lines.append(f"| {label} | {target:.1f} | {ratio(ours, fftw)} | "
+                     f"{met(ours[0] / fftw[0], target) if ours and fftw else '-'} | "
+                     f"{ratio(ours, gsl)} | {f'{ours[1]:.0f}' if ours else '-'} | "
+                     f"{cell(ours)} | {cell(fftw)} | {cell(gsl)} |")
+        if fftw:
+            held.append((label, fftw))
+    return lines + ["", planning_note(held), ""]
+
+
+def any_real_markdown(table):
+    lines = ["### Real input at even lengths", "",
+             "`rfft` of N real values to N/2 + 1 points and `irfft` back, unscaled",
+             "(`bench/rfft_bench.cpp`, `rfftany/`), beside FFTW_MEASURE's r2c and c2r (the",
+             "faster of its out-of-place and in-place layouts) and our complex transform of",
+             "the N values. Medians of 5 interleaved repetitions, in us.", "",
+             "| N | target | rfft/FFTW r2c | met | irfft/FFTW c2r | rfft/complex | heap | "
+             "rfft (us) | FFTW r2c (us) | irfft (us) | FFTW c2r (us) | complex (us) |",
+             "|---" * 12 + "|"]
+    held = []
+    for n, target in REAL_ANY_ROWS:
+        fwd, inv = table.get(("rfftany", n), {}), table.get(("irfftany", n), {})
+        ours, back, full = fwd.get("latfft"), inv.get("latfft"), fwd.get("latfft_complex")
+        r2c, c2r = best_fftw(fwd), best_fftw(inv)
+        if not (ours and back and r2c and c2r and full):
+            lines.append(f"| {n} | {target:.1f} |" + " - |" * 10)
+            continue
+        lines.append(f"| {n} | {target:.1f} | {ours[0] / r2c[0]:.2f} | "
+                     f"{met(ours[0] / r2c[0], target)} | {back[0] / c2r[0]:.2f} | "
+                     f"{ours[0] / full[0]:.2f} | {ours[2]:.0f} | {ours[0] / 1e3:.1f} | "
+                     f"{r2c[0] / 1e3:.1f} {r2c[1]} | {back[0] / 1e3:.1f} | "
+                     f"{c2r[0] / 1e3:.1f} {c2r[1]} | {full[0] / 1e3:.1f} |")
+        for kind, row in (("r2c", fwd), ("c2r", inv)):
+            for e in ("fftw_measure_oop", "fftw_measure_inplace"):
+                if e in row:
+                    v = row[e]
+                    held.append((f"{kind} {e.split('_')[-1]} {n}", (v[0], v[2], v[3], v[4], v[5])))
+    return lines + ["", planning_note(held), ""]
+
+
+def python_command(build):
+    """The interpreter that runs bench/python_bench.py and its environment:
+    LATFFT_PYTHON as it is when set; else Debian's /usr/bin/python3 with the
+    module of the benchmarks' build tree (PYTHONPATH), so that it is the same
+    code as the C++ rows; else the README's venv."""
+    env = dict(os.environ)
+    if "LATFFT_PYTHON" in os.environ:
+        return os.environ["LATFFT_PYTHON"], env
+    tree = os.path.join(build, "python")
+    if os.path.exists(os.path.join(tree, "latfft", "__init__.py")) and os.path.exists(
+            "/usr/bin/python3"):
+        env["PYTHONPATH"] = tree + (os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH")
+                                    else "")
+        return "/usr/bin/python3", env
+    venv = os.path.join(ROOT, "build", "venv", "bin", "python")
+    return (venv, env) if os.path.exists(venv) else (None, env)
+
+
+def python_bench(build, *args, prefix=()):
+    """bench/python_bench.py's output with args, or None without a Python;
+    `build`: the benchmarks' build tree."""
+    python, env = python_command(build)
+    if python is None:
+        return None
+    return subprocess.run(list(prefix) + [python, os.path.join(ROOT, "bench", "python_bench.py"),
+                                          *args], check=True, capture_output=True, text=True,
+                          env=env, cwd=os.path.join(ROOT, "build")).stdout.rstrip()
+
+
+def python_markdown(build):
     """bench/python_bench.py's table, when a Python with latfft is at hand."""
-    python = os.environ.get("LATFFT_PYTHON", os.path.join(ROOT, "build", "venv", "bin", "python"))
-    if not os.path.exists(python):
+    out = python_bench(build)
+    if out is None:
         return []
-    out = subprocess.run([python, os.path.join(ROOT, "bench", "python_bench.py")], check=True,
-                         capture_output=True, text=True, cwd=os.path.join(ROOT, "build")).stdout
     return ["## The Python module beside numpy.fft", "",
             "`latfft`'s functions beside numpy 1.24's `numpy.fft` (pocketfft's C version, one",
             "thread) on the same arrays, on one core, best of 5 timings each, from",
             "`bench/python_bench.py`. The small sizes of the first table measure the cost of a",
-            "call. The second takes arrays along one axis and over every axis; lengths that are",
-            "not powers of two (1000, 1080, 1920, 10000) go through Bluestein's chirp-z",
-            "transform, several times FFTW's and pocketfft's time at such lengths (see",
-            "\"Lengths that are not powers of two\" above).", "", out.rstrip(), ""]
+            "call. The second takes arrays along one axis and over every axis; for lengths",
+            "that are not powers of two (1000, 1080, 1920, 10000) see also \"Lengths that",
+            "are not powers of two\" below.", "", out, ""]
+
+
+def git_commit():
+    """The measured code's commit: short hash and subject (and whether the tree
+    had changes)."""
+    try:
+        head = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%h (%s)"], check=True,
+                              capture_output=True, text=True).stdout.strip()
+        dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--untracked-files=no"],
+                               check=True, capture_output=True, text=True).stdout.strip()
+        return head + (", with uncommitted changes" if dirty else "")
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+
+
+def run_accuracy(binary, which):
+    """bench/accuracy.cpp's table `which` ('any' or 'real'), pinned to one core."""
+    path = os.path.join(os.path.dirname(binary), "accuracy")
+    if not os.path.exists(path):
+        return None
+    return subprocess.run(list(pin()) + [path, which], check=True, capture_output=True,
+                          text=True).stdout.rstrip()
+
+
+def pin():
+    """taskset to the one core LATFFT_BENCH_CPU names (0 by default)."""
+    return ("taskset", "-c", os.environ.get("LATFFT_BENCH_CPU", "0"))
+
+
+def any_length_section(binary, any_data, real_table, failed, note=""):
+    """The section of lengths that are not powers of two, between ANY_BEGIN and
+    ANY_END: the benchmark tables from any_data and real_table, then accuracy
+    and Python, measured here; `binary` is a benchmark in the build tree's
+    bench/ (the others are found beside it), `failed` the benchmarks that
+    reported an error."""
+    build = os.path.dirname(os.path.dirname(os.path.abspath(binary)))
+    lines = [ANY_BEGIN, "## Lengths that are not powers of two, against the targets", ""]
+    if note:
+        lines += [note, ""]
+    lines += [f"Measured {date.today().isoformat()} on {cpu_name()}, one core "
+              f"(`taskset -c {pin()[2]}`), by `bench/run_benchmarks.py`",
+              "(`--any-length` runs this section alone), at commit",
+              f"{git_commit()}.",
+              "FFTW is planned without a time limit, from the wisdom file of the other",
+              "tables (bench/fftw_planning.hpp).", ""]
+    lines += any_complex_markdown(collect_any(any_data))
+    if real_table:
+        lines += any_real_markdown(real_table)
+    accuracy = [run_accuracy(binary, which) for which in ("any", "real")]
+    if accuracy[0]:
+        lines += ["### Accuracy", "",
+                  "Relative rms error against FFTW in long double on random values in [-1, 1)",
+                  "(`bench/accuracy.cpp`), beside FFTW_MEASURE's and GSL's; `ours/FFTW` is our",
+                  "error over FFTW's (target: at most 1.5). Complex transforms (3^12 as well):",
+                  "", accuracy[0], "",
+                  "Real input (irfft's input: the exact spectrum rounded to double):", "",
+                  accuracy[1], ""]
+    fast = python_bench(build, "--any-length", prefix=pin())
+    if fast is not None:
+        memory = python_bench(build, "--memory", prefix=pin())
+        lines += ["### From Python", "",
+                  "`bench/python_bench.py --any-length`: latfft beside numpy.fft (numpy 1.24,",
+                  "pocketfft's C version) and scipy.fft (one worker, its default) on the same",
+                  "arrays, each result checked against numpy's first, the three timed in turn,",
+                  "best of 7 rounds. Target: at most 0.5 of numpy's time for `fft` and `fft2`.",
+                  "", fast, "",
+                  "`bench/python_bench.py --memory`: one complex `fft` of 10^7 points, each",
+                  "module in a fresh process; the peak resident set (ru_maxrss) over the one",
+                  "just before the call (which holds the 16 bytes per point of the input), per",
+                  "point. Target: at most 1.5 times numpy's.", "", memory, ""]
+    mine = {k: v for k, v in failed.items() if k.startswith(("any/", "rfftany/", "irfftany/"))}
+    if mine:
+        lines += ["Not timed (a `-` above):", ""]
+        lines += [f"- `{name}`: {message}" for name, message in sorted(mine.items())] + [""]
+    return lines + [ANY_END, ""]
+
+
+def write_any_length_section(lines):
+    """Puts the section into docs/benchmarks.md in place of the one there (or
+    before "## Threads", or at the end)."""
+    path = os.path.join(DOCS, "benchmarks.md")
+    with open(path) as f:
+        text = f.read()
+    block = "\n".join(lines)
+    if ANY_BEGIN in text and ANY_END in text:
+        start = text.index(ANY_BEGIN)
+        end = text.index(ANY_END) + len(ANY_END) + 1
+        text = text[:start] + block + text[end:]
+    elif "\n## Threads\n" in text:
+        at = text.index("\n## Threads\n") + 1
+        text = text[:at] + block + "\n" + text[at:]
+    else:
+        text = text.rstrip("\n") + "\n\n" + block
+    with open(path, "w") as f:
+        f.write(text)
 
 
 THREAD_COUNTS = (1, 2, 4, 6)
@@ -497,32 +700,68 @@ def write_plot(table, engines, real_table, peak):
     subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
 
 
+def run_any_length(binary, extra):
+    """any_length_bench and rfft_bench's even lengths, pinned to one core:
+    (any_length_bench's JSON, rfft_bench's table of its rfftany rows, errors)."""
+    bench_dir = os.path.dirname(binary)
+    any_data = run(os.path.join(bench_dir, "any_length_bench"), extra, prefix=pin())
+    real_data = run(os.path.join(bench_dir, "rfft_bench"),
+                    ["--benchmark_filter=^i?rfftany/"] + extra, prefix=pin(),
+                    name="rfft_bench_any")
+    failed = errors(any_data)
+    failed.update(errors(real_data))
+    return any_data, collect(real_data), failed
+
+
+USAGE = """usage: bench/run_benchmarks.py [path/to/fft_bench] [benchmark flags...]
+       bench/run_benchmarks.py --any-length [--note TEXT] [path/to/fft_bench] [benchmark flags...]
+--any-length measures and rewrites only the section of lengths that are not
+powers of two in docs/benchmarks.md (TEXT: a paragraph put at its top)."""
+
+
 def main():
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/bench/bench/fft_bench")
+    args = sys.argv[1:]
+    if args[:1] in (["-h"], ["--help"]):
+        print(USAGE)
+        return
+    only_any = args[:1] == ["--any-length"]
+    note = ""
+    if only_any:
+        args = args[1:]
+        if args[:1] == ["--note"]:
+            if len(args) < 2:
+                sys.exit(USAGE)
+            note, args = args[1], args[2:]
+    binary = (args.pop(0) if args and not args[0].startswith("-") else
+              os.path.join(ROOT, "build/bench/bench/fft_bench"))
     os.environ.setdefault("LATFFT_FFTW_WISDOM", os.path.join(ROOT, "build", "bench", "fftw-wisdom"))
-    data = run(binary, sys.argv[2:])
+    os.makedirs(DOCS, exist_ok=True)
+    build = os.path.dirname(os.path.dirname(os.path.abspath(binary)))
+    if only_any:
+        any_data, real_any, failed = run_any_length(binary, args)
+        write_any_length_section(any_length_section(binary, any_data, real_any, failed, note))
+        return
+    data = run(binary, args)
     table = collect(data)
     found = {e for row in table.values() for e in row}
     order = ["latfft", "latfft_reference", "latfft_sse2", "latfft_avx", "latfft_avx512",
              "fftw_estimate", "fftw_measure", "fftw_patient", "gsl_radix2", "gsl_mixed", "eigen"]
     engines = [e for e in order if e in found]
-    os.makedirs(DOCS, exist_ok=True)
     failed = errors(data)
     real_binary = os.path.join(os.path.dirname(binary), "rfft_bench")
     real_table = {}
     if os.path.exists(real_binary):
-        real_data = run(real_binary, sys.argv[2:])
+        real_data = run(real_binary, ["--benchmark_filter=^i?rfft(1d|2d)/"] + args)
         real_table = collect(real_data)
         failed.update(errors(real_data))
     extra = []
     any_binary = os.path.join(os.path.dirname(binary), "any_length_bench")
-    if os.path.exists(any_binary):
-        any_data = run(any_binary, sys.argv[2:])
-        extra += any_length_markdown(collect_any(any_data))
-        failed.update(errors(any_data))
+    if os.path.exists(any_binary) and os.path.exists(real_binary):
+        any_data, real_any, any_failed = run_any_length(binary, args)
+        extra += any_length_section(binary, any_data, real_any, any_failed, note)
     threads_binary = os.path.join(os.path.dirname(binary), "threads_bench")
     if os.path.exists(threads_binary):
-        threads_table = run_threads(threads_binary, sys.argv[2:])
+        threads_table = run_threads(threads_binary, args)
         extra += threads_markdown(threads_table)
         write_threads_plot(threads_table)
     axes_binary = os.path.join(os.path.dirname(binary), "axes_bench")
@@ -532,8 +771,8 @@ def main():
             bandwidth = ", ".join(f"{t} threads {v[1]:.1f} GB/s" for (g, _, _, t), v in
                                   sorted(threads_table.items(), key=lambda kv: kv[0][3])
                                   if g == "bandwidth" and v[1])
-        extra += axes_markdown(run_axes(axes_binary, sys.argv[2:]), bandwidth)
-    extra += python_markdown()
+        extra += axes_markdown(run_axes(axes_binary, args), bandwidth)
+    extra += python_markdown(build)
     bounds = collect_bounds(data)
     write_markdown(table, engines, data["context"], failed, real_table, extra, bounds)
     write_plot(table, engines, real_table, flop_bound(bounds))

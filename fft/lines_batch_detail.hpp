@@ -17,11 +17,14 @@ enum class LineSigns { one_d, two_d };
 
 // `lines` lines of `points` points (a power of two, at most 2^29): point j
 // of line k at a + j * point_stride + k * line_stride (in doubles; real part
-// first). The lines must not overlap.
+// first). The lines must not overlap. They are read from the same places at
+// `src` (src == a: in place; otherwise an array that does not overlap a's
+// lines, left unchanged) and written at a.
 struct LineBatch {
     int points;
     int direction;
     LineSigns signs;
+    const double* src;
     double* a;
     std::ptrdiff_t point_stride;
     std::ptrdiff_t line_stride;

@@ -196,8 +196,10 @@ constexpr std::size_t parallel_min_points = std::size_t{1} << 14;
 bool engine_power_of_two(std::size_t n) { return is_power_of_two(n) && n <= power_of_two_limit; }
 
 // Lines (o, i) for o < outer, i < stride, of n points: line (o, i) starts at
-// x + o * n * stride + i, its points `stride` apart.
+// x + o * n * stride + i, its points `stride` apart. They are read from the
+// same places at src (src == x: in place) and written at x.
 struct LinePass {
+    const C* src;
     C* x;
     std::size_t outer, n, stride;
     int direction;
@@ -249,24 +251,26 @@ void line_fft(const LinePass& p, C* line, const Slot& s)
 
 void run_unit(const LinePass& p, std::size_t u, const Slot& s)
 {
-    C* base = nullptr;
-    std::size_t count = 0, point_stride = 1, line_stride = 1;
+    std::size_t offset = 0, count = 0, point_stride = 1, line_stride = 1;
     if (p.stride == 1) {
         const std::size_t k0 = u * p.block;
         count = std::min(p.block, p.outer - k0);
-        base = p.x + k0 * p.n;
+        offset = k0 * p.n;
         line_stride = p.n;
     } else {
         const std::size_t o = u / p.blocks_per_outer;
         const std::size_t i0 = (u % p.blocks_per_outer) * p.block;
         count = std::min(p.block, p.stride - i0);
-        base = p.x + o * p.n * p.stride + i0;
+        offset = o * p.n * p.stride + i0;
         point_stride = p.stride;
     }
+    C* base = p.x + offset;
+    const C* from = p.src + offset;
     if (p.kernel) {
         const LineBatch batch{static_cast<int>(p.n),
                               p.direction,
                               p.signs,
+                              reinterpret_cast<const double*>(from),
                               reinterpret_cast<double*>(base),
                               static_cast<std::ptrdiff_t>(2 * point_stride),
                               static_cast<std::ptrdiff_t>(2 * line_stride),
@@ -277,11 +281,14 @@ void run_unit(const LinePass& p, std::size_t u, const Slot& s)
         fft_detail::line_batch_on(p.path, batch);
     } else if (p.stride == 1) {
         for (std::size_t k = 0; k < count; ++k) {
+            if (from != base) {
+                std::copy_n(from + k * p.n, p.n, base + k * p.n);
+            }
             line_fft(p, base + k * p.n, s);
         }
     } else {
         for (std::size_t j = 0; j < p.n; ++j) {
-            const C* row = base + j * p.stride;
+            const C* row = from + j * p.stride;
             for (std::size_t k = 0; k < count; ++k) {
                 s.lines[k * p.n + j] = row[k];
             }
@@ -326,13 +333,17 @@ void long_lines(C* x, std::size_t outer, std::size_t n, std::size_t stride, int 
     }
 }
 
-void line_pass(C* x, std::size_t outer, std::size_t n, std::size_t stride, int direction,
-               LineSigns signs, FftWorkspace& ws)
+void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t stride,
+               int direction, LineSigns signs, FftWorkspace& ws)
 {
     if (n == 1) {
+        if (src != x) {
+            std::copy_n(src, outer * stride, x);
+        }
         return;  // the one-point transform is the identity
     }
     LinePass p{};
+    p.src = src;
     p.x = x;
     p.outer = outer;
     p.n = n;
@@ -359,6 +370,9 @@ void line_pass(C* x, std::size_t outer, std::size_t n, std::size_t stride, int d
     p.units = stride > 1 ? outer * p.blocks_per_outer : (outer + p.block - 1) / p.block;
     const bool parallel = threads > 1 && outer * stride * n >= parallel_min_points;
     if (!p.kernel && parallel && p.units < threads) {
+        if (src != x) {
+            std::copy_n(src, outer * n * stride, x);
+        }
         long_lines(x, outer, n, stride, direction, p.signs, ws);
         return;
     }
@@ -426,8 +440,8 @@ void plane_pass(C* x, std::size_t planes, std::size_t rows, std::size_t cols, in
         return;
     }
     if (!engine_power_of_two(rows) || !engine_power_of_two(cols)) {
-        line_pass(x, planes * rows, cols, 1, direction, LineSigns::one_d, ws);
-        line_pass(x, planes, rows, cols, direction, LineSigns::one_d, ws);
+        line_pass(x, x, planes * rows, cols, 1, direction, LineSigns::one_d, ws);
+        line_pass(x, x, planes, rows, cols, direction, LineSigns::one_d, ws);
         return;
     }
     const int n1 = static_cast<int>(rows), n2 = 2 * static_cast<int>(cols);
@@ -466,18 +480,18 @@ namespace detail {
 
 void transform_lines(C* x, std::size_t n, std::size_t count, int direction, FftWorkspace& ws)
 {
-    line_pass(x, count, n, 1, direction, LineSigns::one_d, ws);
+    line_pass(x, x, count, n, 1, direction, LineSigns::one_d, ws);
 }
 
 void transform_lines_2d(C* x, std::size_t n, std::size_t count, int direction, FftWorkspace& ws)
 {
-    line_pass(x, count, n, 1, direction, LineSigns::two_d, ws);
+    line_pass(x, x, count, n, 1, direction, LineSigns::two_d, ws);
 }
 
 void transform_strided_lines(C* x, std::size_t outer, std::size_t n, std::size_t stride,
                              int direction, FftWorkspace& ws)
 {
-    line_pass(x, outer, n, stride, direction, LineSigns::one_d, ws);
+    line_pass(x, x, outer, n, stride, direction, LineSigns::one_d, ws);
 }
 
 }  // namespace detail
@@ -492,6 +506,23 @@ void fft_axis(std::span<C> x, std::span<const std::size_t> shape, std::size_t ax
     }
     check_size(x.size(), count, "fft_axis", "span", shape);
     axis_pass(x.data(), shape, axis, direction, ws);
+}
+
+void fft_axis(std::span<const C> in, std::span<C> out, std::span<const std::size_t> shape,
+              std::size_t axis, int direction, FftWorkspace& ws)
+{
+    const std::size_t count = checked_count(shape, "fft_axis", false);
+    if (axis >= shape.size()) {
+        refuse("fft_axis",
+               "axis " + std::to_string(axis) + " is out of range for shape " + shape_text(shape));
+    }
+    check_size(in.size(), count, "fft_axis", "input", shape);
+    check_size(out.size(), count, "fft_axis", "output", shape);
+    if (in.data() != out.data()) {
+        check_disjoint(in, out, "fft_axis");
+    }
+    line_pass(in.data(), out.data(), product(shape, 0, axis), shape[axis],
+              product(shape, axis + 1, shape.size()), direction, LineSigns::one_d, ws);
 }
 
 void fft_nd(std::span<C> x, std::span<const std::size_t> shape, int direction, FftWorkspace& ws)

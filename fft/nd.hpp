@@ -19,6 +19,10 @@
 // (`forward` = -1, `backward` = +1, nothing scaled):
 //   fft_axis  every line along `axis`, in place; each line's result is the
 //             bits of fft (workspace.hpp) of that line copied out alone.
+//             The form with `in` and `out` writes the lines' transforms of
+//             `in` into `out` (the same bits), leaving `in` unchanged: it
+//             reads the lines straight from `in`, which saves a copy of the
+//             array. `in` and `out` are the same span or do not overlap.
 //   fft_nd    every axis, in place, in this order:
 //               rank 1: fft of x;
 //               rank 2: fft_2d of x (its bits);
@@ -49,7 +53,8 @@
 // 0 or above 8, a dimension of 0 or beyond the limits above, dimensions whose
 // product does not fit std::size_t, a span whose size is not the product (for
 // the complex side of the real transforms, with the last dimension n/2 + 1),
-// an axis not below the rank, and (real transforms) spans that overlap.
+// an axis not below the rank, and spans that overlap (the real transforms,
+// and fft_axis from `in` into `out` unless both are the same span).
 //
 // Threads and memory. As for fft: a workspace is used by one thread at a
 // time; with set_threads(k) the lines, blocks of lines and planes are shared
@@ -72,6 +77,11 @@ inline constexpr std::size_t max_rank = 8;
 // Transforms every line along `axis` of the array of `shape` in place.
 void fft_axis(std::span<std::complex<double>> x, std::span<const std::size_t> shape,
               std::size_t axis, int direction, FftWorkspace& ws);
+
+// The lines along `axis` of `in` (of `shape`), transformed into `out`.
+void fft_axis(std::span<const std::complex<double>> in, std::span<std::complex<double>> out,
+              std::span<const std::size_t> shape, std::size_t axis, int direction,
+              FftWorkspace& ws);
 
 // Transforms every axis of the array of `shape` in place, in the order above.
 void fft_nd(std::span<std::complex<double>> x, std::span<const std::size_t> shape, int direction,

@@ -1,9 +1,10 @@
-// Real-input transforms: the N real values are taken as N/2 complex points,
-// transformed by the engine, and the spectra of the even and the odd values
-// are separated (forward) or combined (inverse) with the split table. The
-// operation order is stated in real_fft.hpp and kept here as written: every
-// product and sum is its own rounded operation. Lengths that are not powers
-// of two go through the complex layer's any-length transform instead.
+// Real-input transforms: the N real values (N even) are taken as N/2 complex
+// points, transformed by the engine (or, for N not a power of two, by the
+// any-length transform of workspace.hpp), and the spectra of the even and
+// the odd values are separated (forward) or combined (inverse) with the split
+// factors. The operation order is stated in real_fft.hpp and kept here as
+// written: every product and sum is its own rounded operation. Odd lengths go
+// through the complex layer's any-length transform instead.
 #include "fft/real_fft.hpp"
 
 #include <algorithm>
@@ -30,8 +31,14 @@ struct RealFftAccess {
     // at which its entries lie in the table held.
     static const double* split_table(FftWorkspace& ws, std::size_t n, std::size_t& stride);
 
+    // The split factors (c_k, s_k), k = 0 .. n/4, of an even length n that is
+    // not a power of two: those of the last `cached_lengths` lengths are
+    // kept, the one used longest ago rebuilt for a new length.
+    static constexpr std::size_t cached_lengths = 4;
+    static const double* split_factors(FftWorkspace& ws, std::size_t n);
+
     // Working points, grown on demand: `scratch` for copies of the input,
-    // `row` for the lengths that are not powers of two.
+    // `row` for the odd lengths.
     static std::complex<double>* scratch(FftWorkspace& ws, std::size_t points)
     {
         return grown(ws.scratch_, points);
@@ -95,6 +102,21 @@ void build_split_table(std::vector<double>& t, std::size_t n)
 }
 
 bool is_power_of_two(std::size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+// (c_k, s_k) = unit_root(k, n) for k = 0 .. n/4 (n even, not a power of two):
+// cos and sin of 2 pi k / n, as real_fft.hpp states.
+void build_split_factors(std::vector<double>& t, std::size_t n)
+{
+    const std::size_t last = n / 4;
+    t.resize(2 * (last + 1));
+    t[0] = 1.0;
+    t[1] = 0.0;
+    for (std::size_t k = 1; k <= last; ++k) {
+        const CosSin f = unit_root(k, n);
+        t[2 * k] = f.cos;
+        t[2 * k + 1] = f.sin;
+    }
+}
 
 // Whether n takes the power-of-two path (up to `largest`); false for any
 // other length the complex layer takes. Throws for the rest.
@@ -325,7 +347,7 @@ void split_matrix(double* const* rows_, std::size_t rows, std::size_t m, const d
             split_own_ends(a, m);
         } else {
             split_pairs(a, b, m, m / 2, table, stride);
-            split_pairs(b, a, m, m / 2 - (m >= 2 ? 1 : 0), table, stride);
+            split_pairs(b, a, m, (m - 1) / 2, table, stride);  // the points pass 1 left
             split_paired_ends(a, b, m);
         }
     });
@@ -353,11 +375,36 @@ void combine_matrix(const double* in, double* z, std::size_t rows, std::size_t m
     });
 }
 
-// The split table for length n, or nothing below n = 4, where no entry is read.
-const double* table_for(FftWorkspace& ws, std::size_t n, std::size_t& stride)
+// The split factors of an even length n and the stride at which they lie:
+// the split table's for a power of two (nothing below n = 4, where no entry
+// is read), unit_root's for other lengths.
+struct Factors {
+    const double* table = nullptr;
+    std::size_t stride = 0;
+};
+
+Factors factors_for(FftWorkspace& ws, std::size_t n)
 {
-    stride = 0;
-    return n >= 4 ? RealFftAccess::split_table(ws, n, stride) : nullptr;
+    Factors f;
+    if (!is_power_of_two(n)) {
+        f.table = RealFftAccess::split_factors(ws, n);
+        f.stride = 1;
+    } else if (n >= 4) {
+        f.table = RealFftAccess::split_table(ws, n, f.stride);
+    }
+    return f;
+}
+
+// The complex transform of the n/2 points at a (n even) in place: the
+// engine's for a power of two n, fft's (workspace.hpp) for other lengths.
+void half_transform(FftWorkspace& ws, std::size_t n, int direction, double* a)
+{
+    if (is_power_of_two(n)) {
+        RealFftAccess::reserve_engine(ws, n / 2);
+        RealFftAccess::engine_fft(ws, n, direction, a);
+    } else {
+        detail::transform_points(reinterpret_cast<std::complex<double>*>(a), n / 2, direction, ws);
+    }
 }
 
 std::string spectrum_of(std::size_t n)
@@ -365,7 +412,8 @@ std::string spectrum_of(std::size_t n)
     return "the spectrum of " + std::to_string(n) + " real values";
 }
 
-// Whether both dimensions take the power-of-two path.
+// Whether both dimensions take the power-of-two path (the engine's 2D
+// transform).
 bool check_2d(std::size_t in_size, std::size_t out_size, std::size_t rows, std::size_t cols,
               bool real_in, const char* what)
 {
@@ -381,7 +429,7 @@ bool check_2d(std::size_t in_size, std::size_t out_size, std::size_t rows, std::
     return rows_pow2 && cols_pow2;
 }
 
-// --- Lengths that are not powers of two ----------------------------------------
+// --- Odd lengths ------------------------------------------------------------------
 
 using C = std::complex<double>;
 
@@ -397,8 +445,8 @@ void rfft_any(const double* x, std::size_t n, C* out, FftWorkspace& ws)
 }
 
 // irfft as the backward complex transform of the Hermitian spectrum whose
-// first n/2 + 1 points are `in` (imaginary parts of in[0] and, for even n,
-// in[n/2] taken as 0), keeping the real parts.
+// first (n+1)/2 points are `in` (imaginary part of in[0] taken as 0), keeping
+// the real parts.
 void irfft_any(const C* in, double* x, std::size_t n, FftWorkspace& ws)
 {
     C* z = RealFftAccess::row(ws, n);
@@ -407,9 +455,6 @@ void irfft_any(const C* in, double* x, std::size_t n, FftWorkspace& ws)
         z[k] = in[k];
         z[n - k] = {in[k].real(), -in[k].imag()};
     }
-    if (n % 2 == 0) {
-        z[n / 2] = {in[n / 2].real(), 0.0};
-    }
     detail::transform_points(z, n, +1, ws);
     for (std::size_t j = 0; j < n; ++j) {
         x[j] = z[j].real();
@@ -417,6 +462,31 @@ void irfft_any(const C* in, double* x, std::size_t n, FftWorkspace& ws)
 }
 
 }  // namespace
+
+const double* RealFftAccess::split_factors(FftWorkspace& ws, std::size_t n)
+{
+    auto& cache = ws.split_factors_;
+    const std::uint64_t now = ++ws.split_clock_;
+    const auto held = std::find_if(cache.begin(), cache.end(),
+                                   [n](const FftWorkspace::SplitFactors& f) { return f.n == n; });
+    if (held != cache.end()) {
+        held->last_used = now;
+        return held->cs.data();
+    }
+    FftWorkspace::SplitFactors* slot = nullptr;
+    if (cache.size() < cached_lengths) {
+        cache.reserve(cached_lengths);  // entries never move
+        slot = &cache.emplace_back();
+    } else {
+        slot = &*std::min_element(cache.begin(), cache.end(), [](const auto& p, const auto& q) {
+            return p.last_used < q.last_used;
+        });
+    }
+    build_split_factors(slot->cs, n);
+    slot->n = n;
+    slot->last_used = now;
+    return slot->cs.data();
+}
 
 const double* RealFftAccess::split_table(FftWorkspace& ws, std::size_t n, std::size_t& stride)
 {
@@ -438,44 +508,37 @@ double* const* RealFftAccess::row_table(FftWorkspace& ws, double* base, std::siz
 void rfft(std::span<const double> in, std::span<std::complex<double>> out, FftWorkspace& ws)
 {
     const std::size_t n = in.size();
-    const bool pow2 = power_of_two_path(n, max_real_length, "rfft", "size");
+    power_of_two_path(n, max_real_length, "rfft", "size");
     check_span(out.size(), n / 2 + 1, "rfft", "output", [n] { return spectrum_of(n); });
     check_disjoint(in, out, "rfft");
-    if (!pow2) {
-        rfft_any(in.data(), n, out.data(), ws);
+    if (n % 2 != 0) {
+        if (n == 1) {
+            out[0] = {in[0], 0.0};
+        } else {
+            rfft_any(in.data(), n, out.data(), ws);
+        }
         return;
     }
+    // z in the first n/2 points of `out`, transformed and split in place.
     auto* a = reinterpret_cast<double*>(out.data());
-    if (n == 1) {
-        a[0] = in[0];
-        a[1] = 0.0;
-        return;
-    }
-    RealFftAccess::reserve_engine(ws, n / 2);
     std::memcpy(a, in.data(), n * sizeof(double));
-    RealFftAccess::engine_fft(ws, n, -1, a);
-    std::size_t stride = 0;
-    const double* table = table_for(ws, n, stride);
-    split_pairs(a, a, n / 2, n / 4, table, stride);
+    half_transform(ws, n, -1, a);
+    const Factors f = factors_for(ws, n);
+    split_pairs(a, a, n / 2, n / 4, f.table, f.stride);
     split_own_ends(a, n / 2);
 }
 
 namespace {
 
-// irfft of a power-of-two length n, unchecked.
-void irfft_pow2(const C* in, double* out, std::size_t n, FftWorkspace& ws)
+// irfft of an even length n, unchecked: the combination into `out`, then
+// the backward transform of its n/2 points.
+void irfft_even(const C* in, double* out, std::size_t n, FftWorkspace& ws)
 {
     const auto* b = reinterpret_cast<const double*>(in);
-    if (n == 1) {
-        out[0] = b[0];
-        return;
-    }
-    RealFftAccess::reserve_engine(ws, n / 2);
-    std::size_t stride = 0;
-    const double* table = table_for(ws, n, stride);
-    combine_pairs(b, b, out, n / 2, table, stride);
+    const Factors f = factors_for(ws, n);
+    combine_pairs(b, b, out, n / 2, f.table, f.stride);
     combine_own_ends(b, out, n / 2);
-    RealFftAccess::engine_fft(ws, n, +1, out);
+    half_transform(ws, n, +1, out);
 }
 
 }  // namespace
@@ -483,10 +546,16 @@ void irfft_pow2(const C* in, double* out, std::size_t n, FftWorkspace& ws)
 void irfft(std::span<const std::complex<double>> in, std::span<double> out, FftWorkspace& ws)
 {
     const std::size_t n = out.size();
-    const bool pow2 = power_of_two_path(n, max_real_length, "irfft", "size");
+    power_of_two_path(n, max_real_length, "irfft", "size");
     check_span(in.size(), n / 2 + 1, "irfft", "input", [n] { return spectrum_of(n); });
     check_disjoint(in, out, "irfft");
-    pow2 ? irfft_pow2(in.data(), out.data(), n, ws) : irfft_any(in.data(), out.data(), n, ws);
+    if (n == 1) {
+        out[0] = in[0].real();
+    } else if (n % 2 == 0) {
+        irfft_even(in.data(), out.data(), n, ws);
+    } else {
+        irfft_any(in.data(), out.data(), n, ws);
+    }
 }
 
 void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
@@ -494,7 +563,8 @@ void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
 {
     const bool pow2 = check_2d(in.size(), out.size(), rows, cols, true, "rfft_2d");
     check_disjoint(in, out, "rfft_2d");
-    if (!pow2) {
+    auto* a = reinterpret_cast<double*>(out.data());
+    if (!pow2 && cols % 2 != 0) {
         // The complex 2D transform of the values, cut to cols/2 + 1 columns.
         const std::size_t h = cols / 2 + 1;
         C* z = RealFftAccess::row(ws, rows * cols);
@@ -507,9 +577,8 @@ void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
         }
         return;
     }
-    auto* a = reinterpret_cast<double*>(out.data());
     if (cols == 1) {
-        // One column: its complex transform.
+        // One column (of a power of two rows): its complex transform.
         RealFftAccess::reserve_engine(ws, rows);
         for (std::size_t r = 0; r < rows; ++r) {
             a[2 * r] = in[r];
@@ -519,16 +588,28 @@ void rfft_2d(std::span<const double> in, std::size_t rows, std::size_t cols,
         return;
     }
     const std::size_t m = cols / 2;
-    RealFftAccess::reserve_engine(ws, std::max(rows, m));
-    // Row r of z = (x[r][2j], x[r][2j+1]) in the first m points of output row r.
-    for (std::size_t r = 0; r < rows; ++r) {
-        std::memcpy(a + 2 * r * (m + 1), in.data() + r * cols, cols * sizeof(double));
+    double* const* row_table = nullptr;
+    if (pow2) {
+        RealFftAccess::reserve_engine(ws, std::max(rows, m));
+        // Row r of z = (x[r][2j], x[r][2j+1]) in the first m points of output row r.
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::memcpy(a + 2 * r * (m + 1), in.data() + r * cols, cols * sizeof(double));
+        }
+        row_table = RealFftAccess::row_table(ws, a, rows, 2 * (m + 1));
+        RealFftAccess::engine_fft_2d(ws, rows, cols, -1, row_table);
+    } else {
+        // z as one rows x m matrix at the start of `out` for fft_2d's
+        // transform, then each row moved to its place (the last first, as
+        // each moves up), m + 1 points apart.
+        std::memcpy(a, in.data(), rows * cols * sizeof(double));
+        detail::transform_matrix(out.data(), rows, m, -1, ws);
+        for (std::size_t r = rows; r-- > 1;) {
+            std::memmove(a + 2 * r * (m + 1), a + 2 * r * m, cols * sizeof(double));
+        }
+        row_table = RealFftAccess::row_table(ws, a, rows, 2 * (m + 1));
     }
-    double* const* row_table = RealFftAccess::row_table(ws, a, rows, 2 * (m + 1));
-    RealFftAccess::engine_fft_2d(ws, rows, cols, -1, row_table);
-    std::size_t stride = 0;
-    const double* table = table_for(ws, cols, stride);
-    split_matrix(row_table, rows, m, table, stride);
+    const Factors f = factors_for(ws, cols);
+    split_matrix(row_table, rows, m, f.table, f.stride);
 }
 
 void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::size_t cols,
@@ -536,16 +617,18 @@ void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::s
 {
     const bool pow2 = check_2d(in.size(), out.size(), rows, cols, false, "irfft_2d");
     check_disjoint(in, out, "irfft_2d");
-    if (!pow2) {
+    if (!pow2 && cols % 2 != 0) {
         // The columns transformed back on a copy, then each row's irfft.
         const std::size_t h = cols / 2 + 1;
         C* copy = RealFftAccess::scratch(ws, rows * h);
         std::copy_n(in.data(), rows * h, copy);
         detail::transform_columns(copy, rows, h, +1, ws);
-        const bool cols_pow2 = is_power_of_two(cols) && cols <= max_real_length;
         for (std::size_t r = 0; r < rows; ++r) {
-            cols_pow2 ? irfft_pow2(copy + r * h, out.data() + r * cols, cols, ws)
-                      : irfft_any(copy + r * h, out.data() + r * cols, cols, ws);
+            if (cols == 1) {
+                out[r] = copy[r].real();
+            } else {
+                irfft_any(copy + r * h, out.data() + r * cols, cols, ws);
+            }
         }
         return;
     }
@@ -561,12 +644,17 @@ void irfft_2d(std::span<const std::complex<double>> in, std::size_t rows, std::s
         return;
     }
     const std::size_t m = cols / 2;
-    RealFftAccess::reserve_engine(ws, std::max(rows, m));
-    std::size_t stride = 0;
-    const double* table = table_for(ws, cols, stride);
-    combine_matrix(b, out.data(), rows, m, table, stride);
-    double* const* row_table = RealFftAccess::row_table(ws, out.data(), rows, cols);
-    RealFftAccess::engine_fft_2d(ws, rows, cols, +1, row_table);
+    if (pow2) {
+        RealFftAccess::reserve_engine(ws, std::max(rows, m));
+    }
+    const Factors f = factors_for(ws, cols);
+    combine_matrix(b, out.data(), rows, m, f.table, f.stride);
+    if (pow2) {
+        double* const* row_table = RealFftAccess::row_table(ws, out.data(), rows, cols);
+        RealFftAccess::engine_fft_2d(ws, rows, cols, +1, row_table);
+    } else {
+        detail::transform_matrix(reinterpret_cast<C*>(out.data()), rows, m, +1, ws);
+    }
 }
 
 }  // namespace latfft

@@ -242,6 +242,15 @@ private:
     std::vector<double> split_table_;
     std::size_t split_table_n_ = 0;
     std::vector<std::complex<double>> scratch_;
+    // The split factors of the last few even lengths that are not powers of
+    // two (see real_fft.cpp).
+    struct SplitFactors {
+        std::size_t n = 0;
+        std::vector<double> cs;  // (c_k, s_k) for k = 0 .. n/4
+        std::uint64_t last_used = 0;
+    };
+    std::vector<SplitFactors> split_factors_;
+    std::uint64_t split_clock_ = 0;
 
     // For lengths that are not powers of two: the chirp tables of the last
     // few lengths used (see any_length.cpp) and working points.

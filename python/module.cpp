@@ -401,6 +401,25 @@ std::vector<py::ssize_t> byte_strides(const py::array& a)
 // With `first` (a callable, not nullptr), the copy goes in blocks along axis
 // 0, and first(block, block_shape) transforms each block right after its
 // copy, while it is in the cache (without the GIL).
+// Whether `a` is already an aligned C-contiguous array of T of shape `to`,
+// which a transform can read as it is.
+template <class T>
+bool usable_as_is(const py::array& a, const Shape& to)
+{
+    constexpr int usable = static_cast<int>(py::array::c_style) |
+                           static_cast<int>(py::detail::npy_api::NPY_ARRAY_ALIGNED_);
+    if (static_cast<std::size_t>(a.ndim()) != to.size() || !py::isinstance<py::array_t<T>>(a) ||
+        (a.flags() & usable) != usable) {
+        return false;
+    }
+    for (std::size_t k = 0; k < to.size(); ++k) {
+        if (static_cast<std::size_t>(a.shape(static_cast<py::ssize_t>(k))) != to[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <class T, class First = std::nullptr_t>
 Buffer<T> fitted_input(const py::array& a, const Shape& to, bool read_only = false,
                        First first = nullptr)
@@ -420,10 +439,7 @@ Buffer<T> fitted_input(const py::array& a, const Shape& to, bool read_only = fal
         }
         view = a[cut];
     }
-    constexpr int usable = static_cast<int>(py::array::c_style) |
-                           static_cast<int>(py::detail::npy_api::NPY_ARRAY_ALIGNED_);
-    if (read_only && !cutting && from == to && py::isinstance<py::array_t<T>>(view) &&
-        (view.flags() & usable) == usable) {
+    if (read_only && !cutting && usable_as_is<T>(view, to)) {
         return {py::array_t<T>(view), to};
     }
     if (!py::isinstance<py::array_t<T>>(view)) {
@@ -484,13 +500,17 @@ Lines lines_of(const Shape& shape, std::size_t axis)
     return {product(shape, 0, axis), shape[axis], product(shape, axis + 1, shape.size())};
 }
 
+// A few contiguous lines (one, for a 1D array) fill few of fft_axis's
+// vector lanes: c2c_axis gives them to fft one by one, whose bits fft_axis
+// promises anyway.
+constexpr std::size_t few_lines = 8;
+
+bool few_contiguous_lines(const Lines& l) { return l.inner == 1 && l.outer < few_lines; }
+
 void c2c_axis(C* x, const Shape& shape, std::size_t axis, int direction, latfft::FftWorkspace& ws)
 {
     const Lines l = lines_of(shape, axis);
-    // A few contiguous lines (one, for a 1D array) fill few of fft_axis's
-    // vector lanes: fft of each line, whose bits fft_axis promises anyway.
-    constexpr std::size_t few_lines = 8;
-    if (l.inner == 1 && l.outer < few_lines) {
+    if (few_contiguous_lines(l)) {
         for (std::size_t o = 0; o < l.outer; ++o) {
             latfft::fft(std::span<C>(x + o * l.n, l.n), direction, ws);
         }
@@ -648,6 +668,22 @@ py::array c2c_distinct(const py::array& a, const Shape& fitted, const std::vecto
             each_plane(x, rows * cols, x, 0, product(shape) / (rows * cols), [&](C* p, C*) {
                 latfft::fft_2d(std::span<C>(p, rows * cols), rows, cols, direction, ws);
             });
+        });
+    } else if (!f.planes && nd >= 2 && steps[0].axis != nd - 1 && usable_as_is<C>(a, fitted)) {
+        // A first step along another axis reads the input where it is and
+        // writes the output: no copy of the input. (Along the last axis, the
+        // copy in blocks below, each transformed while it is in the cache,
+        // does better than lines read from memory.)
+        done = 1;
+        b = make_buffer<C>(fitted);
+        const Lines l = lines_of(fitted, steps[0].axis);
+        const std::size_t collapsed[] = {l.outer, l.n, l.inner};
+        const std::size_t count = l.outer * l.n * l.inner;
+        const auto* in = static_cast<const C*>(a.data());
+        C* out = b.data();
+        without_gil([&] {
+            latfft::fft_axis(std::span<const C>(in, count), std::span<C>(out, count), collapsed, 1,
+                             direction, ws);
         });
     } else if (!f.planes && nd >= 2 && steps[0].axis == nd - 1) {
         done = 1;

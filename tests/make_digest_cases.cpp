@@ -29,8 +29,8 @@ using latfft::golden::GoldenCase;
 // first entries), powers of two on both sides of 4^k, odd and even other
 // lengths, primes and 5-smooth ones; in 2D, one row or one column, two rows
 // (both their own partner), paired rows, mixed shapes where one side is a
-// power of two, and both orders of each shape. The last few are large enough
-// for the workspace's threads to take part.
+// power of two, and both orders of each shape. The last few of each group
+// are large enough for the workspace's threads to take part.
 std::vector<std::string> case_titles()
 {
     std::vector<std::string> t;
@@ -96,6 +96,29 @@ std::vector<std::string> case_titles()
     add("fft 50000 1 " + next() + " fresh rand");
     add("fft_2d 3 131072 -1 " + next() + " fresh rand");
     add("irfft_2d 3 262144 " + next() + " fresh rand");
+    // Even lengths that are not powers of two, through the half-length
+    // transform and the split: half-lengths odd (5, 15, 2187), prime (4099)
+    // and composite; in 2D, odd rows, one row, two columns (M = 1), a power
+    // of two of columns beside other rows, and the large ones with threads.
+    for (const char* kind : {"rfft", "irfft"}) {
+        for (const int n : {10, 30, 1920, 4374, 8198}) {
+            add(std::string(kind) + " " + std::to_string(n) + " " + next() + " fresh rand");
+        }
+        add(std::string(kind) + " 4374 " + next() + " fresh zr");
+        add(std::string(kind) + " 1000000 " + next() + " fresh rand");
+    }
+    const int even_shapes[][2] = {{3, 10}, {5, 6}, {7, 30},  {1, 30},   {2, 6},
+                                  {9, 2},  {5, 2}, {45, 64}, {12, 1920}};
+    for (const char* kind : {"rfft_2d", "irfft_2d"}) {
+        for (const auto& s : even_shapes) {
+            add(std::string(kind) + " " + std::to_string(s[0]) + " " + std::to_string(s[1]) + " " +
+                next() + " fresh rand");
+        }
+        for (const char* shape : {" 7 30 ", " 5 12 "}) {
+            add(std::string(kind) + shape + next() + " fresh zr");
+        }
+        add(std::string(kind) + " 1080 1920 " + next() + " fresh rand");
+    }
     return t;
 }
 

@@ -82,6 +82,13 @@ TEST_P(NdPath, EveryLineOfFftAxisIsFftOfThatLine)
                         std::vector<C> x = input;
                         fft_axis(x, shape, axis, direction, ws);
                         EXPECT_TRUE(same_bits(doubles(x), want)) << threads << " threads";
+                        // From the input into another array: the same bits,
+                        // the input left as it was.
+                        const std::vector<C> in = input;
+                        std::vector<C> out(in.size(), C(7.0, 7.0));
+                        fft_axis(in, out, shape, axis, direction, ws);
+                        EXPECT_TRUE(same_bits(doubles(out), want)) << threads << " threads, out";
+                        EXPECT_TRUE(same_bits(doubles(in), doubles(input)));
                     }
                 }
             }
@@ -141,9 +148,10 @@ TEST(FftNd, OfTwoDimensionsIsFft2d)
 
 TEST(RealNd, RfftNdAndIrfftNdAreTheirStatedOrder)
 {
-    const Shape shapes[] = {{16},      {9},       {8, 16},    {5, 6},        {3, 7},
-                            {4, 4, 8}, {3, 5, 6}, {2, 8, 1},  {2, 3, 4, 16}, {1, 2, 1, 2, 1, 9},
-                            {6, 9, 2}, {2, 1, 5}, {16, 8, 32}};
+    const Shape shapes[] = {{16},      {9},        {8, 16},     {5, 6},        {3, 7},
+                            {4, 4, 8}, {3, 5, 6},  {2, 8, 1},   {2, 3, 4, 16}, {1, 2, 1, 2, 1, 9},
+                            {6, 9, 2}, {2, 1, 5},  {16, 8, 32}, {12},          {1000},
+                            {7, 30},   {3, 4, 10}, {2, 9, 1920}};
     for (const Shape& shape : shapes) {
         SCOPED_TRACE("shape " + text(shape));
         const std::vector<double> real = generate(count_of(shape), 21, Kind::zr);
@@ -343,6 +351,31 @@ TEST(NdMisuse, IsRefusedBeforeAnyDataIsTouched)
             EXPECT_TRUE(same_bits(real, std::vector<double>(c.span, 1.0)));
         }
         EXPECT_TRUE(same_bits(doubles(x), doubles(before)));
+    }
+    // fft_axis into another array: either span of the wrong size, and
+    // spans that overlap without being the same.
+    {
+        const Shape s2{4, 8};
+        std::vector<C> a(40, C(1.0, 2.0)), b(32, C(3.0, 4.0));
+        const std::vector<C> a_before = a, b_before = b;
+        const std::span<C> all(a);
+        EXPECT_THROW(
+            fft_axis(std::span<const C>(all.first(31)), std::span<C>(b), s2, 0, forward, ws),
+            std::invalid_argument);
+        EXPECT_THROW(fft_axis(std::span<const C>(b), all.first(33), s2, 0, forward, ws),
+                     std::invalid_argument);
+        EXPECT_THROW(
+            fft_axis(std::span<const C>(all.first(32)), all.subspan(8), s2, 1, forward, ws),
+            std::invalid_argument);
+        EXPECT_THROW(fft_axis(std::span<const C>(b), all.first(32), s2, 2, forward, ws),
+                     std::invalid_argument);
+        EXPECT_TRUE(same_bits(doubles(a), doubles(a_before)));
+        EXPECT_TRUE(same_bits(doubles(b), doubles(b_before)));
+        // The same span in and out is the transform in place.
+        std::vector<C> c = b, d = b;
+        fft_axis(std::span<const C>(c), std::span<C>(c), s2, 0, forward, ws);
+        fft_axis(d, s2, 0, forward, ws);
+        EXPECT_TRUE(same_bits(doubles(c), doubles(d)));
     }
     // The real transforms: a complex side of the wrong size, and overlap.
     const Shape shape{4, 6};

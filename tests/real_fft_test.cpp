@@ -137,29 +137,36 @@ INSTANTIATE_TEST_SUITE_P(Paths, RealFftOrder, ::testing::ValuesIn(fft_detail::al
 // (2-norms; log2 N taken as 1 below N = 2). Largest ratio measured: 0.22.
 constexpr double accuracy_c = 1.0;
 
+// rfft of random values (seed), irfft of a random half spectrum (seed + 1)
+// whose ignored imaginary parts are not zero, and irfft(rfft(x)) against N x,
+// each within c (2c for the round trip).
+void expect_accurate(std::size_t n, std::uint64_t seed, double c, FftWorkspace& ws)
+{
+    SCOPED_TRACE(::testing::Message() << "N = " << n);
+    const std::vector<double> x = generate(n, seed, Kind::rand);
+    std::vector<C> X(n / 2 + 1);
+    rfft(x, X, ws);
+    EXPECT_LE(error_ratio(X, direct_real_dft(x), n), c) << "rfft";
+
+    std::vector<C> S = complex_points(n / 2 + 1, seed + 1);
+    std::vector<double> s(n);
+    irfft(S, s, ws);
+    EXPECT_LE(error_ratio(s, direct_inverse_real_dft(S, n), n), c) << "irfft";
+
+    std::vector<double> back(n);
+    irfft(X, back, ws);
+    std::vector<L> scaled(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        scaled[j] = static_cast<long double>(n) * x[j];
+    }
+    EXPECT_LE(error_ratio(back, scaled, n), 2 * c) << "round trip";
+}
+
 TEST(RealFftAccuracy, BothDirectionsMatchTheDirectDftAtEveryLength)
 {
     FftWorkspace ws;
     for (std::size_t n = 1; n <= (1U << 14); n *= 2) {
-        SCOPED_TRACE(::testing::Message() << "N = " << n);
-        const std::vector<double> x = generate(n, 7 + n, Kind::rand);
-        std::vector<C> X(n / 2 + 1);
-        rfft(x, X, ws);
-        EXPECT_LE(error_ratio(X, direct_real_dft(x), n), accuracy_c) << "rfft";
-
-        // A spectrum whose ignored imaginary parts are not zero.
-        std::vector<C> S = complex_points(n / 2 + 1, 8 + n);
-        std::vector<double> s(n);
-        irfft(S, s, ws);
-        EXPECT_LE(error_ratio(s, direct_inverse_real_dft(S, n), n), accuracy_c) << "irfft";
-
-        std::vector<double> back(n);
-        irfft(X, back, ws);
-        std::vector<L> scaled(n);
-        for (std::size_t j = 0; j < n; ++j) {
-            scaled[j] = static_cast<long double>(n) * x[j];
-        }
-        EXPECT_LE(error_ratio(back, scaled, n), 2 * accuracy_c) << "round trip";
+        expect_accurate(n, 7 + n, accuracy_c, ws);
     }
 }
 
@@ -197,7 +204,7 @@ TEST(RealFftAccuracy, TwoDimensionalBothDirectionsMatchTheDirectDftForEveryShape
 TEST(RealFft, IrfftIgnoresTheImaginaryPartsOfTheEndPointsAndKeepsItsInput)
 {
     FftWorkspace ws;
-    for (const std::size_t n : {1U, 2U, 4U, 64U}) {
+    for (const std::size_t n : {1U, 2U, 4U, 64U, 6U, 30U, 1000U}) {
         std::vector<C> spectrum = complex_points(n / 2 + 1, n);
         spectrum[0].imag(0.0);
         spectrum[n / 2].imag(0.0);
@@ -211,14 +218,16 @@ TEST(RealFft, IrfftIgnoresTheImaginaryPartsOfTheEndPointsAndKeepsItsInput)
         EXPECT_TRUE(same_bits(got, want)) << "N = " << n;
         EXPECT_TRUE(same_bits(doubles_of(spectrum), doubles_of(before), true)) << "N = " << n;
     }
-    // irfft_2d works on a copy of its input.
-    const std::size_t rows = 4, cols = 8, h = cols / 2 + 1;
-    std::vector<C> spectrum(rows * h);
-    rfft_2d(generate(rows * cols, 5, Kind::rand), rows, cols, spectrum, ws);
-    const std::vector<C> before = spectrum;
-    std::vector<double> out(rows * cols);
-    irfft_2d(spectrum, rows, cols, out, ws);
-    EXPECT_TRUE(same_bits(doubles_of(spectrum), doubles_of(before)));
+    // irfft_2d leaves its input as it was.
+    for (const auto& [rows, cols] : {std::pair<std::size_t, std::size_t>{4, 8}, {5, 12}}) {
+        const std::size_t h = cols / 2 + 1;
+        std::vector<C> spectrum(rows * h);
+        rfft_2d(generate(rows * cols, 5, Kind::rand), rows, cols, spectrum, ws);
+        const std::vector<C> before = spectrum;
+        std::vector<double> out(rows * cols);
+        irfft_2d(spectrum, rows, cols, out, ws);
+        EXPECT_TRUE(same_bits(doubles_of(spectrum), doubles_of(before))) << rows << " x " << cols;
+    }
 }
 
 TEST(RealFft, TwoDimensionalIsTheComplexTransformsLeftHalf)
@@ -242,7 +251,11 @@ TEST(RealFft, TwoDimensionalIsTheComplexTransformsLeftHalf)
 TEST(RealFft, OneRowGivesTheBitsOfTheOneDimensionalTransform)
 {
     FftWorkspace ws;
+    std::vector<std::size_t> lengths = {6, 10, 30, 1000, 1920};
     for (std::size_t n = 1; n <= 4096; n *= 2) {
+        lengths.push_back(n);
+    }
+    for (const std::size_t n : lengths) {
         const std::vector<double> x = generate(n, 60 + n, Kind::zr);
         std::vector<C> one_d(n / 2 + 1), two_d(n / 2 + 1);
         rfft(x, one_d, ws);
@@ -252,6 +265,103 @@ TEST(RealFft, OneRowGivesTheBitsOfTheOneDimensionalTransform)
         irfft(one_d, back_1d, ws);
         irfft_2d(one_d, 1, n, back_2d, ws);
         EXPECT_TRUE(same_bits(back_2d, back_1d)) << "irfft, N = " << n;
+    }
+}
+
+// --- Even lengths that are not powers of two ------------------------------------------
+
+// Even lengths whose half is odd, prime, a power of three or 5-smooth, and
+// 2D shapes with such columns (or other rows beside a power of two of them).
+const std::size_t even_lengths[] = {6, 10, 12, 14, 30, 34, 100, 1000, 1920, 2 * 2187, 2 * 4099};
+const std::pair<std::size_t, std::size_t> even_shapes[] = {
+    {1, 6}, {2, 6}, {3, 10}, {4, 6}, {5, 2}, {7, 30}, {9, 12}, {16, 14}, {45, 64}, {12, 1920}};
+
+// The reference path's results with a fresh workspace: what every path must give.
+struct RealResults {
+    std::vector<double> spectrum, back;
+};
+
+RealResults real_results(const std::vector<double>& x, const std::vector<C>& s, std::size_t rows,
+                         std::size_t cols, FftWorkspace& ws)
+{
+    std::vector<C> X(rows * (cols / 2 + 1));
+    std::vector<double> y(rows * cols);
+    if (rows == 0) {
+        X.resize(cols / 2 + 1);
+        y.resize(cols);
+        rfft(x, X, ws);
+        irfft(s, y, ws);
+    } else {
+        rfft_2d(x, rows, cols, X, ws);
+        irfft_2d(s, rows, cols, y, ws);
+    }
+    return {doubles_of(X), y};
+}
+
+class EvenRealOnPath : public EnginePath {};
+
+// Every path, a fresh workspace and one that holds the factors of other
+// lengths (more than it keeps), give the reference path's bits; rows = 0
+// stands for the 1D transforms.
+TEST_P(EvenRealOnPath, GivesTheReferencePathsBits)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> cases;
+    for (const std::size_t n : even_lengths) {
+        cases.emplace_back(0, n);
+    }
+    cases.insert(cases.end(), std::begin(even_shapes), std::end(even_shapes));
+    FftWorkspace used;
+    for (const auto& [rows, cols] : cases) {
+        SCOPED_TRACE(::testing::Message() << rows << " x " << cols);
+        const std::size_t count = std::max<std::size_t>(rows, 1);
+        const std::vector<double> x = generate(count * cols, 3 * cols + rows, Kind::rand);
+        const std::vector<C> s = complex_points(count * (cols / 2 + 1), 5 * cols + rows);
+        RealResults want;
+        {
+            fft_detail::ScopedPath reference(fft_detail::FftPath::reference);
+            FftWorkspace fresh;
+            want = real_results(x, s, rows, cols, fresh);
+        }
+        fft_detail::ScopedPath forced(GetParam());
+        FftWorkspace fresh;
+        for (FftWorkspace* ws : {&fresh, &used}) {
+            const RealResults got = real_results(x, s, rows, cols, *ws);
+            EXPECT_TRUE(same_bits(got.spectrum, want.spectrum)) << "forward";
+            EXPECT_TRUE(same_bits(got.back, want.back)) << "backward";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EvenRealOnPath, ::testing::ValuesIn(fft_detail::all_paths),
+                         path_test_name);
+
+// The bound of the transforms of other lengths (any_length_test.cpp), whose
+// half-length transform these take.
+constexpr double any_length_c = 3.0;
+
+TEST(EvenRealAccuracy, BothDirectionsAndTheRoundTripMatchTheDirectDft)
+{
+    FftWorkspace ws;
+    for (const std::size_t n : even_lengths) {
+        expect_accurate(n, 11 + n, any_length_c, ws);
+    }
+    for (const auto& [rows, cols] : even_shapes) {
+        if (rows * cols > 2000) {
+            continue;  // the direct 2D sum grows as the square of the size
+        }
+        SCOPED_TRACE(::testing::Message() << rows << " x " << cols);
+        const std::size_t h = cols / 2 + 1;
+        const std::vector<double> x = generate(rows * cols, 13 + cols, Kind::rand);
+        std::vector<C> X(rows * h);
+        rfft_2d(x, rows, cols, X, ws);
+        EXPECT_LE(error_ratio(X, direct_real_dft_2d(x, rows, cols), rows * cols), any_length_c);
+        // Not Hermitian: the parts irfft_2d ignores are as numpy's irfft2 ignores them.
+        const std::vector<C> S = complex_points(rows * h, 14 + cols);
+        std::vector<double> s(rows * cols);
+        irfft_2d(S, rows, cols, s, ws);
+        EXPECT_LE(error_ratio(s, direct_inverse_real_dft_2d(S, rows, cols), rows * cols),
+                  any_length_c)
+            << "irfft_2d";
     }
 }
 
@@ -288,8 +398,8 @@ TEST(RealFft, MisuseIsRefusedBeforeAnyWork)
 
     std::vector<double> m(4 * 8, 1.0);
     std::vector<C> mo(4 * 5, sentinel);
-    EXPECT_THROW(rfft_2d(m, 4, 6, mo, ws), std::invalid_argument);    // cols 6
-    EXPECT_THROW(rfft_2d(m, 3, 8, mo, ws), std::invalid_argument);    // rows 3
+    EXPECT_THROW(rfft_2d(m, 4, 6, mo, ws), std::invalid_argument);    // 4 x 6 has 24 values
+    EXPECT_THROW(rfft_2d(m, 3, 8, mo, ws), std::invalid_argument);    // 3 x 8 has 24 values
     EXPECT_THROW(rfft_2d(m, 8, 4, mo, ws), std::invalid_argument);    // 8 x 4 needs 24 points
     EXPECT_THROW(irfft_2d(mo, 4, 16, m, ws), std::invalid_argument);  // 4 x 16 needs 64 reals
     for (const C& z : mo) {

@@ -472,11 +472,36 @@ std::pair<double, double> StatedOrder::split_entry(std::size_t n, std::size_t k)
     return t[k];
 }
 
-// (c_k, s_k) for 0 < k < n/2: the table's entry up to n/4, and beyond it
-// (c_{M-k}, s_{M-k}) = (-c_k, s_k).
+// cos and sin of 2 pi u / n by trig.hpp's rule for unit_root: the octant
+// o = 8u / n, the angle b = (r p) / n of the first octant it maps to, and the
+// quadrant's signs, each negation written 0 - x.
+std::pair<double, double> StatedOrder::unit_root(std::uint64_t u, std::uint64_t n) const
+{
+    const std::uint64_t o = 8 * u / n;
+    const std::uint64_t e = 8 * u - o * n;
+    const bool odd = o % 2 == 1;
+    const std::uint64_t r = odd ? n - e : e;
+    const double b = static_cast<double>(r) * quarter_pi() / static_cast<double>(n);
+    const auto [c, sine] = cos_sin(b);
+    const double s = r == n ? c : sine;  // an odd multiple of pi/4: both from the cosine
+    const double t = odd ? 0.0 - s : s;
+    switch ((o + 1) / 2 % 4) {
+    case 0: return {c, t};
+    case 1: return {0.0 - t, c};
+    case 2: return {0.0 - c, 0.0 - t};
+    default: return {t, 0.0 - c};
+    }
+}
+
+// (c_k, s_k) for 0 < k < n/2. For a power of two n, the table's entry up to
+// n/4, and beyond it (c_{M-k}, s_{M-k}) = (-c_k, s_k); for other even n,
+// unit_root(k, n) at every k (which the header states is that symmetry too).
 std::pair<double, double> StatedOrder::split_factor(std::size_t n, std::size_t k)
 {
     const std::size_t m = n / 2;
+    if (!is_power_of_two(n)) {
+        return unit_root(k, n);
+    }
     if (k <= m - k) {
         return split_entry(n, k);
     }
@@ -574,10 +599,52 @@ std::vector<double> StatedOrder::combine(const std::vector<C>& in, std::size_t r
     return out;
 }
 
+namespace {
+
+// f applied to the points (z[2j], z[2j+1]) of z, copied out and back.
+template <typename F>
+void on_points(std::vector<double>& z, const F& f)
+{
+    std::vector<C> points(z.size() / 2);
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        points[j] = {z[2 * j], z[2 * j + 1]};
+    }
+    f(points);
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        z[2 * j] = points[j].real();
+        z[2 * j + 1] = points[j].imag();
+    }
+}
+
+}  // namespace
+
+// The half-length transform of the n/2 points at z (n even) in place:
+// complex_fft for a power of two n, fft otherwise.
+void StatedOrder::half_fft(std::vector<double>& z, int direction)
+{
+    if (is_power_of_two(z.size())) {
+        complex_fft(static_cast<int>(z.size()), direction, z.data());
+    } else {
+        on_points(z, [&](std::vector<C>& p) { fft(p, direction); });
+    }
+}
+
+// The 2D transform of the rows x cols/2 points at z (rows of cols doubles):
+// complex_fft_2d when both sides are powers of two, fft_2d otherwise.
+void StatedOrder::half_fft_2d(std::vector<double>& z, std::size_t rows, std::size_t cols,
+                              int direction)
+{
+    if (is_power_of_two(rows) && is_power_of_two(cols)) {
+        complex_fft_2d(static_cast<int>(rows), static_cast<int>(cols), direction, z.data());
+    } else {
+        on_points(z, [&](std::vector<C>& p) { fft_2d(p, rows, cols / 2, direction); });
+    }
+}
+
 std::vector<C> StatedOrder::rfft(const std::vector<double>& x)
 {
     const std::size_t n = x.size();
-    if (!is_power_of_two(n)) {
+    if (n % 2 != 0) {
         std::vector<C> z(n);
         for (std::size_t j = 0; j < n; ++j) {
             z[j] = {x[j], 0.0};
@@ -586,25 +653,19 @@ std::vector<C> StatedOrder::rfft(const std::vector<double>& x)
         z.resize(n / 2 + 1);
         return z;
     }
-    if (n == 1) {
-        return {C(x[0], 0.0)};
-    }
     std::vector<double> z = x;
-    complex_fft(static_cast<int>(n), -1, z.data());
+    half_fft(z, -1);
     return split(z, 1, n);
 }
 
 std::vector<double> StatedOrder::irfft(const std::vector<C>& in, std::size_t n)
 {
-    if (!is_power_of_two(n)) {
+    if (n % 2 != 0) {
         std::vector<C> z(n);
         z[0] = {in[0].real(), 0.0};
         for (std::size_t k = 1; 2 * k < n; ++k) {
             z[k] = in[k];
             z[n - k] = conjugate(in[k]);
-        }
-        if (n % 2 == 0) {
-            z[n / 2] = {in[n / 2].real(), 0.0};
         }
         fft(z, +1);
         std::vector<double> out(n);
@@ -613,11 +674,8 @@ std::vector<double> StatedOrder::irfft(const std::vector<C>& in, std::size_t n)
         }
         return out;
     }
-    if (n == 1) {
-        return {in[0].real()};
-    }
     std::vector<double> z = combine(in, 1, n);
-    complex_fft(static_cast<int>(n), +1, z.data());
+    half_fft(z, +1);
     return z;
 }
 
@@ -626,7 +684,14 @@ std::vector<C> StatedOrder::rfft_2d(const std::vector<double>& x, std::size_t ro
 {
     const std::size_t h = cols / 2 + 1;
     std::vector<C> out(rows * h);
-    if (!is_power_of_two(rows) || !is_power_of_two(cols)) {
+    if (cols == 1 && is_power_of_two(rows)) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            out[r] = {x[r], 0.0};
+        }
+        complex_fft(2 * static_cast<int>(rows), -1, reinterpret_cast<double*>(out.data()));
+        return out;
+    }
+    if (cols % 2 != 0) {
         std::vector<C> z(rows * cols);
         for (std::size_t j = 0; j < rows * cols; ++j) {
             z[j] = {x[j], 0.0};
@@ -638,15 +703,8 @@ std::vector<C> StatedOrder::rfft_2d(const std::vector<double>& x, std::size_t ro
         }
         return out;
     }
-    if (cols == 1) {
-        for (std::size_t r = 0; r < rows; ++r) {
-            out[r] = {x[r], 0.0};
-        }
-        complex_fft(2 * static_cast<int>(rows), -1, reinterpret_cast<double*>(out.data()));
-        return out;
-    }
     std::vector<double> z = x;  // row r: the cols/2 points (x[r][2j], x[r][2j+1])
-    complex_fft_2d(static_cast<int>(rows), static_cast<int>(cols), -1, z.data());
+    half_fft_2d(z, rows, cols, -1);
     return split(z, rows, cols);
 }
 
@@ -655,7 +713,15 @@ std::vector<double> StatedOrder::irfft_2d(const std::vector<C>& in, std::size_t 
 {
     const std::size_t h = cols / 2 + 1;
     std::vector<double> out(rows * cols);
-    if (!is_power_of_two(rows) || !is_power_of_two(cols)) {
+    if (cols == 1 && is_power_of_two(rows)) {
+        std::vector<C> column = in;
+        complex_fft(2 * static_cast<int>(rows), +1, reinterpret_cast<double*>(column.data()));
+        for (std::size_t r = 0; r < rows; ++r) {
+            out[r] = column[r].real();
+        }
+        return out;
+    }
+    if (cols % 2 != 0) {
         std::vector<C> copy = in;
         for (std::size_t c = 0; c < h; ++c) {
             along(copy.data() + c, rows, h, +1);
@@ -668,16 +734,8 @@ std::vector<double> StatedOrder::irfft_2d(const std::vector<C>& in, std::size_t 
         }
         return out;
     }
-    if (cols == 1) {
-        std::vector<C> column = in;
-        complex_fft(2 * static_cast<int>(rows), +1, reinterpret_cast<double*>(column.data()));
-        for (std::size_t r = 0; r < rows; ++r) {
-            out[r] = column[r].real();
-        }
-        return out;
-    }
     std::vector<double> z = combine(in, rows, cols);
-    complex_fft_2d(static_cast<int>(rows), static_cast<int>(cols), +1, z.data());
+    half_fft_2d(z, rows, cols, +1);
     return z;
 }
 

@@ -7,7 +7,7 @@
 // expected digests of tests/data/fft-results.txt come from here, so that a
 // change to the library's order cannot move the expected bits with it.
 //
-// Every cosine and sine (the twiddle table, the real-input split table and
+// Every cosine and sine (the twiddle table, the real-input split factors and
 // the chirp) is the correctly rounded value of the stated double angle,
 // taken from MPFR; the angle steps start from the correctly rounded pi/4
 // where the headers write atan(1).
@@ -19,6 +19,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -65,7 +66,10 @@ private:
     double quarter_pi() const;
     const std::vector<double>& twiddle_table(int nt);
     std::pair<double, double> split_entry(std::size_t n, std::size_t k);
+    std::pair<double, double> unit_root(std::uint64_t u, std::uint64_t n) const;
     std::pair<double, double> split_factor(std::size_t n, std::size_t k);
+    void half_fft(std::vector<double>& z, int direction);
+    void half_fft_2d(std::vector<double>& z, std::size_t rows, std::size_t cols, int direction);
     const Chirp& chirp(std::size_t n);
     void bluestein(std::vector<C>& x, int direction);
     void along(C* x, std::size_t count, std::size_t stride, int direction);

@@ -134,6 +134,57 @@ TEST(WorkspaceThreads, RealInputAndAnyLengthGiveTheSingleThreadBits)
                           transform_with(one, {0, 100003}, forward, odd)));
 }
 
+// Even real lengths that are not powers of two: the half-length transform
+// of 10^5 points runs on the threads (a convolution of 2^18 points), as do
+// the 2D ones; the same bits at every count, and no heap request once each
+// length has been seen (three half-lengths, two split lengths: within what
+// the workspace keeps).
+TEST(WorkspaceThreads, EvenRealLengthsGiveTheSingleThreadBitsAndNoHeapRequestOnRepeat)
+{
+    const std::size_t n = 200000, rows = 1080, cols = 1920, h = cols / 2 + 1;
+    const std::size_t cube[] = {4, 8, 1920};
+    const std::vector<double> x = generate(n, 51, Kind::rand);
+    const std::vector<double> m = generate(rows * cols, 52, Kind::rand);
+    const std::vector<double> c = generate(4 * 8 * 1920, 53, Kind::rand);
+    struct Results {
+        std::vector<std::complex<double>> X, M, Cs;
+        std::vector<double> x, m, c;
+    };
+    const auto run = [&](FftWorkspace& ws, Results& r) {
+        rfft(x, r.X, ws);
+        irfft(r.X, r.x, ws);
+        rfft_2d(m, rows, cols, r.M, ws);
+        irfft_2d(r.M, rows, cols, r.m, ws);
+        rfft_nd(c, r.Cs, cube, ws);
+        irfft_nd(r.Cs, r.c, cube, ws);
+    };
+    const auto sized = [&] {
+        return Results{std::vector<std::complex<double>>(n / 2 + 1),
+                       std::vector<std::complex<double>>(rows * h),
+                       std::vector<std::complex<double>>(4 * 8 * h),
+                       std::vector<double>(n),
+                       std::vector<double>(rows * cols),
+                       std::vector<double>(c.size())};
+    };
+    FftWorkspace one;
+    Results want = sized();
+    run(one, want);
+    FftWorkspace four;
+    four.set_threads(4);
+    Results got = sized();
+    run(four, got);
+    EXPECT_TRUE(same_bits(as_doubles(got.X), as_doubles(want.X))) << "rfft";
+    EXPECT_TRUE(same_bits(got.x, want.x)) << "irfft";
+    EXPECT_TRUE(same_bits(as_doubles(got.M), as_doubles(want.M))) << "rfft_2d";
+    EXPECT_TRUE(same_bits(got.m, want.m)) << "irfft_2d";
+    EXPECT_TRUE(same_bits(as_doubles(got.Cs), as_doubles(want.Cs))) << "rfft_nd";
+    EXPECT_TRUE(same_bits(got.c, want.c)) << "irfft_nd";
+    const long before = heap_requests.load();
+    run(four, got);
+    run(one, want);
+    EXPECT_EQ(heap_requests.load(), before);
+}
+
 TEST(WorkspaceThreads, TwoWorkspacesTransformAtOnceFromTwoThreads)
 {
     const ThreadShape s{512, 1024};

@@ -4,7 +4,8 @@
 //
 // W lines are read into a buffer of points whose lanes are the lines (point
 // j of every line into slot rev(j), the bit-reversed order the stages
-// start from), transformed there through every stage, and written back.
+// start from), transformed there through every stage, and written back (or,
+// for a batch whose src is another array, written out).
 // Every line gets the same stages with the same factors, so a vector needs
 // no shuffling inside the stages, and each lane performs exactly the
 // operations of its own line's transform: the stages of the line's
@@ -155,7 +156,7 @@ LATFFT_INLINE inline double& lane(V& v, int k)
 template <class V>
 void read_lines(const LineBatch& t, int k0, int count, bool conjugate, Point<V>* b)
 {
-    const double* a = t.a + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
+    const double* a = t.src + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
     if (count == V::W) {
         // Neighbouring lines: W points of one row of the array at once.
         // Meanwhile the lines two batches on are fetched: a row of the
@@ -242,7 +243,7 @@ void read_transposed(const LineBatch& t, int k0, bool conjugate, Point<V>* b)
 {
     if constexpr (TransposesEight<V>) {
         constexpr int perm[8] = {0, 4, 1, 5, 2, 6, 3, 7};
-        const double* a = t.a + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
+        const double* a = t.src + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
         for (int j0 = 0; j0 < t.points; j0 += 8) {
             V re[8], im[8];
             for (int k = 0; k < 8; ++k) {
@@ -312,11 +313,12 @@ void wide_batches(const LineBatch& t, const PowerOfTwoPlan& plan, int k0, int gr
                   const Twiddles<V>* held)
 {
     const bool conjugate = plan.permutation() == PermutationKind::bit_reverse_conjugate;
+    const double* from = t.src + 2 * static_cast<std::ptrdiff_t>(k0);
     double* a = t.a + 2 * static_cast<std::ptrdiff_t>(k0);
     const int span = 2 * V::W * groups;
     const bool next = k0 + 2 * V::W * groups <= t.lines;
     for (int j = 0; j < t.points; ++j) {
-        double* row = a + j * t.point_stride;
+        const double* row = from + j * t.point_stride;
         for (int g = 0; g < groups; ++g) {
             if (next) {
                 __builtin_prefetch(row + span + 2 * V::W * g);
