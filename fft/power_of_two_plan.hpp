@@ -41,6 +41,14 @@
 // signs of zeros), and each transform's stated results are those of its
 // own policy: they stay two policies.
 //
+// The runners: the reference path's stage by stage (simd/reference_stages.hpp,
+// for runs and for the columns of a row table); the wide paths' over runs
+// (simd/stages.hpp), which may take the first one, two or three radix-4
+// stages with the permutation (simd/permutations.hpp; FirstStage counts
+// them) and the whole plan of 16, 32 and 64 points in registers
+// (simd/register_blocks.hpp); and the lane runner over buffers of lines,
+// short rows and blocks of columns (simd/lines.hpp, simd/passes_2d.hpp).
+//
 // The plan is a pure function of (N, policy, sign of the direction), made
 // without allocating, so that each call may make its own.
 #pragma once
