@@ -20,6 +20,14 @@
 // nt/2, each correctly rounded (fft/trig.hpp): the table, and so every
 // result, has the same bits whatever the C library or the CPU.
 //
+// Order of operations. Both transforms run the power-of-two plan of each of
+// their lengths: the bit-reversal permutation, radix-4 stages, then one
+// radix-4 or radix-2 stage, with the sign of the direction applied by the
+// policy each transform names (the one-dimensional transform conjugates the
+// data, the two-dimensional one the factors). fft/power_of_two_plan.hpp is
+// the one place that states this rule; fft/radix4_detail.hpp states each
+// butterfly's operations.
+//
 // Work arrays. The caller owns two work arrays and passes the same pair to
 // every call that shares them:
 //   int_work       int_work[0] is the size, in doubles, of the twiddle table

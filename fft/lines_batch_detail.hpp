@@ -10,8 +10,9 @@
 
 namespace latfft::fft_detail {
 
-// Whose operations each line gets (see simd/lines.hpp): those of fft, or
-// those fft_2d gives its rows and columns.
+// The sign policy each line gets (power_of_two_plan.hpp): fft's,
+// conjugate_data (one_d), or the conjugate_factors that fft_2d gives its
+// rows and columns (two_d).
 enum class LineSigns { one_d, two_d };
 
 // `lines` lines of `points` points (a power of two, at most 2^29): point j

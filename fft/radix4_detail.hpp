@@ -269,22 +269,5 @@ inline void butterfly_at(double* A0, double* A1, double* A2, double* A3, const T
     });
 }
 
-// Radix-4 stage of span l doubles over one run of n doubles: groups of 4l
-// doubles, l/2 butterflies each, group g with the factors of group_twiddles.
-template <bool Negative>
-void radix4_stage(int n, int l, double* a, const double* table)
-{
-    const int groups = n / (4 * l);
-    for (int g = 0; g < groups; ++g) {
-        double* b = a + 4 * l * g;
-        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
-            for (int j = 0; j < l; j += 2) {
-                butterfly_at<Negative, decltype(kind)::value>(b + j, b + j + l, b + j + 2 * l,
-                                                              b + j + 3 * l, w, c);
-            }
-        });
-    }
-}
-
 }  // namespace
 }  // namespace latfft::fft_detail

@@ -7,6 +7,7 @@
 
 #include "fft/fft.hpp"
 #include "fft/fft_detail.hpp"
+#include "fft/power_of_two_plan.hpp"
 #include "fft/trig.hpp"
 #include "support.hpp"
 
@@ -123,6 +124,35 @@ TEST(MakeTwiddles, SixteenIsInBitReversedOrderWithMirroredEntries)
     std::vector<double> w8(8);
     make_twiddles(8, iw8.data(), w8.data());
     EXPECT_TRUE(same_bits({w.begin(), w.begin() + 8}, w8));
+}
+
+// --- The power-of-two plan -----------------------------------------------
+
+// Every length an int counts (1 to 2^30 points), across every boundary of a
+// power of 4: each stage's span is the product of the radices before it,
+// the radices multiply to the length, and only the last stage may be
+// radix-2.
+TEST(PowerOfTwoPlan, StagesAreRadixFourThenOneLastStageThatCompletesTheLength)
+{
+    using fft_detail::StageKind;
+    for (int bits = 0; bits <= 30; ++bits) {
+        const int points = 1 << bits;
+        const auto plan =
+            fft_detail::power_of_two_plan(points, fft_detail::SignPolicy::conjugate_data, 1);
+        ASSERT_EQ(plan.count(), (bits + 1) / 2) << "points = " << points;
+        long long product = 1;
+        for (int k = 0; k < plan.count(); ++k) {
+            const auto s = plan.stage(k);
+            EXPECT_EQ(s.span, product) << "points = " << points << ", stage " << k;
+            const bool last = k + 1 == plan.count();
+            const StageKind expected = !last           ? StageKind::radix4
+                                       : bits % 2 == 0 ? StageKind::radix4_last
+                                                       : StageKind::radix2_last;
+            EXPECT_EQ(s.kind, expected) << "points = " << points << ", stage " << k;
+            product *= s.kind == StageKind::radix2_last ? 2 : 4;
+        }
+        EXPECT_EQ(product, points);
+    }
 }
 
 // --- Permutations --------------------------------------------------------

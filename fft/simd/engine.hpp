@@ -1,6 +1,8 @@
 // The wide paths' transforms, from the passes in this folder, and the table
-// of their entry points. A path's file includes this once, compiled for its
-// instruction set, after choosing its vector types:
+// of their entry points. Each transform makes the power-of-two plans of its
+// lengths (power_of_two_plan.hpp) and hands them to the runners. A path's
+// file includes this once, compiled for its instruction set, after choosing
+// its vector types:
 //
 //   const PathEntries avx_entries = wide_entries<V4, V4>();
 //
@@ -9,6 +11,7 @@
 
 #include "fft/fft_detail.hpp"
 #include "fft/fft_path_detail.hpp"
+#include "fft/power_of_two_plan.hpp"
 #include "fft/simd/entries.hpp"
 #include "fft/simd/lines.hpp"
 #include "fft/simd/passes_2d.hpp"
@@ -39,28 +42,34 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
     if (n < parallel_min_doubles) {
         runner = nullptr;
     }
-    const Conjugation c = direction < 0 ? Conjugation::conjugate : Conjugation::none;
-    // 16, 32 and 64 points straight through in registers, their permutation
-    // in the loads (register_blocks.hpp).
+    // conjugate_data never conjugates the factors: every stage runs with
+    // Negative = false.
+    const PowerOfTwoPlan plan = power_of_two_plan(n / 2, SignPolicy::conjugate_data, direction);
+    const Conjugation c = plan.permutation() == PermutationKind::bit_reverse_conjugate
+                              ? Conjugation::conjugate
+                              : Conjugation::none;
+    const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
+    // The whole plan of 16, 32 and 64 points straight through in registers,
+    // its permutation in the loads (register_blocks.hpp).
     if constexpr (HoldsQuads<VN>) {
         if (n == 32) {
-            whole_16_points<VN, false>(a, c, c, twiddle_table);
+            whole_16_points<VN, false>(a, c, last, twiddle_table);
             return;
         }
         if (n == 64) {
-            whole_32_points<VN, false>(a, c, c, twiddle_table);
+            whole_32_points<VN, false>(a, c, last, twiddle_table);
             return;
         }
         if (n == 128) {
-            whole_64_points<VN, false>(a, c, c, twiddle_table);
+            whole_64_points<VN, false>(a, c, last, twiddle_table);
             return;
         }
     }
     int* offsets = int_work + 2;
-    const PermutationPlan plan = plan_permutation<VN>(n, offsets);
+    const PermutationPlan permutation = plan_permutation<VN>(n, offsets);
     const FirstStage first =
-        permute_with_blocks<VW, VN, false>(plan, offsets, a, c, twiddle_table, runner);
-    run_stages<VW, VN, false>(a, n, c, first, twiddle_table, runner);
+        permute_with_blocks<VW, VN, false>(permutation, offsets, a, c, twiddle_table, runner);
+    run_stages<VW, VN, false>(a, plan, first, twiddle_table, runner);
 }
 
 template <class VW, class VN>
@@ -71,13 +80,12 @@ void wide_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* i
     if (static_cast<long long>(n1) * n2 < parallel_min_doubles_2d) {
         runner = nullptr;
     }
-    if (direction < 0) {
-        wide_passes_2d<VW, VN, true>(n1, n2, a, int_work + 2, twiddle_table, runner,
-                                     column_scratch);
-    } else {
-        wide_passes_2d<VW, VN, false>(n1, n2, a, int_work + 2, twiddle_table, runner,
-                                      column_scratch);
-    }
+    const PowerOfTwoPlan rows = power_of_two_plan(n2 / 2, SignPolicy::conjugate_factors, direction);
+    const PowerOfTwoPlan columns = power_of_two_plan(n1, SignPolicy::conjugate_factors, direction);
+    with_factor_signs(rows, [&](auto negative) {
+        wide_passes_2d<VW, VN, decltype(negative)::value>(rows, columns, a, int_work + 2,
+                                                          twiddle_table, runner, column_scratch);
+    });
 }
 
 template <class VW, class VN>

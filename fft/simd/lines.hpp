@@ -8,14 +8,11 @@
 // for a batch whose src is another array, written out).
 // Every line gets the same stages with the same factors, so a vector needs
 // no shuffling inside the stages, and each lane performs exactly the
-// operations of its own line's transform (radix4_detail.hpp):
-//   one_d  fft's policy (fft_1d.cpp): the negative direction conjugates the
-//          points as they are read, runs the positive stages and stores
-//          conjugates in its last stage; two points take (x0 + x1, x0 - x1)
-//          in both directions.
-//   two_d  fft_2d's policy for its rows and columns (fft_2d.cpp): the stages
-//          of the direction's sign, ending in the radix-2 stage where the
-//          length asks for one.
+// operations of its own line's transform: the stages of the line's
+// power-of-two plan (power_of_two_plan.hpp), under the sign policy the batch
+// names (one_d: conjugate_data, fft's; two_d: conjugate_factors, fft_2d's).
+// The conjugate_data policy's conjugating permutation is done as the points
+// are read.
 // Lines past the last of a batch of fewer than W are read as zeros and never
 // written. Neighbouring lines are read as packed vectors (several groups of
 // W per visit of a row), contiguous ones through an 8 x 8 lane transpose
@@ -28,6 +25,7 @@
 #include <cstddef>
 
 #include "fft/lines_batch_detail.hpp"
+#include "fft/power_of_two_plan.hpp"
 #include "fft/radix4_detail.hpp"
 
 namespace latfft::fft_detail {
@@ -74,82 +72,62 @@ LATFFT_INLINE inline Twiddles<V> lane_twiddles(const Twiddles<double>& w)
             V::broadcast(w.w2i), V::broadcast(w.w3r), V::broadcast(w.w3i)};
 }
 
-// The radix-4 stages of span 1, 4, ... below `end` (in points) over the
-// buffer of `points` points. `held`, when given, holds the broadcast factors
-// of the general groups (held[g] for 2 <= g < points / 4), the same values
-// with_group computes for each.
+// The radix-4 stage of span l (in points) over the buffer of `points`
+// points. `held`, when given, holds the broadcast factors of the general
+// groups (held[g] for 2 <= g < points / 4), the same values with_group
+// computes for each.
 template <class V, bool Negative>
-void lane_radix4_stages(Point<V>* b, int points, int end, const double* table,
-                        const Twiddles<V>* held = nullptr)
+void lane_radix4_stage(Point<V>* b, int points, int l, const double* table, const Twiddles<V>* held)
 {
-    for (int l = 1; l < end; l *= 4) {
-        const int groups = points / (4 * l);
-        for (int g = 0; g < groups; ++g) {
-            Point<V>* q = b + 4 * l * g;
-            if (held != nullptr && g >= 2) {
-                const V cv = V::broadcast(table[2]);
-                for (int j = 0; j < l; ++j) {
-                    butterfly<Negative, Group::general>(q[j], q[j + l], q[j + 2 * l], q[j + 3 * l],
-                                                        held[g], cv);
-                }
-                continue;
+    const int groups = points / (4 * l);
+    for (int g = 0; g < groups; ++g) {
+        Point<V>* q = b + 4 * l * g;
+        if (held != nullptr && g >= 2) {
+            const V cv = V::broadcast(table[2]);
+            for (int j = 0; j < l; ++j) {
+                butterfly<Negative, Group::general>(q[j], q[j + l], q[j + 2 * l], q[j + 3 * l],
+                                                    held[g], cv);
             }
-            with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
-                const Twiddles<V> wv = lane_twiddles<V>(w);
-                const V cv = V::broadcast(c);
-                for (int j = 0; j < l; ++j) {
-                    butterfly<Negative, decltype(kind)::value>(q[j], q[j + l], q[j + 2 * l],
-                                                               q[j + 3 * l], wv, cv);
-                }
-            });
+            continue;
         }
+        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
+            const Twiddles<V> wv = lane_twiddles<V>(w);
+            const V cv = V::broadcast(c);
+            for (int j = 0; j < l; ++j) {
+                butterfly<Negative, decltype(kind)::value>(q[j], q[j + l], q[j + 2 * l],
+                                                           q[j + 3 * l], wv, cv);
+            }
+        });
     }
 }
 
-// fft's stages on the buffer (points >= 4): the positive stages, the last
-// one storing conjugates when `conjugate`.
-template <class V>
-void lane_stages_one_d(Point<V>* b, int points, bool conjugate, const double* table,
-                       const Twiddles<V>* held = nullptr)
-{
-    int l = 1;
-    while (4 * l < points) {
-        l *= 4;
-    }
-    lane_radix4_stages<V, false>(b, points, l, table, held);
-    if (4 * l == points) {
-        for (int j = 0; j < l; ++j) {
-            if (conjugate) {
-                last_radix4_conjugate(b[j], b[j + l], b[j + 2 * l], b[j + 3 * l]);
-            } else {
-                butterfly<false, Group::zero>(b[j], b[j + l], b[j + 2 * l], b[j + 3 * l],
-                                              Twiddles<V>{}, V{});
-            }
-        }
-    } else {
-        for (int j = 0; j < l; ++j) {
-            if (conjugate) {
-                last_radix2_conjugate(b[j], b[j + l]);
-            } else {
-                radix2_butterfly(b[j], b[j + l]);
-            }
-        }
-    }
-}
-
-// fft_2d's stages of one row or column on the buffer.
+// The lane runner: every stage of `plan` on a buffer of plan.points points,
+// in bit-reversed order. Negative is the plan's conjugated_factors.
 template <class V, bool Negative>
-void lane_stages_two_d(Point<V>* b, int points, const double* table,
-                       const Twiddles<V>* held = nullptr)
+void lane_stages(Point<V>* b, const PowerOfTwoPlan& plan, const double* table,
+                 const Twiddles<V>* held = nullptr)
 {
-    int l = 1;
-    while (2 * l < points) {
-        l *= 4;
-    }
-    lane_radix4_stages<V, Negative>(b, points, l, table, held);
-    if (l < points) {
-        for (int j = 0; j < l; ++j) {
-            radix2_butterfly(b[j], b[j + l]);
+    for (const PowerOfTwoStage s : plan) {
+        const int l = s.span;
+        if (s.kind == StageKind::radix4) {
+            lane_radix4_stage<V, Negative>(b, plan.points, l, table, held);
+        } else if (s.kind == StageKind::radix4_last) {
+            for (int j = 0; j < l; ++j) {
+                if (plan.conjugated_last()) {
+                    last_radix4_conjugate(b[j], b[j + l], b[j + 2 * l], b[j + 3 * l]);
+                } else {
+                    butterfly<Negative, Group::zero>(b[j], b[j + l], b[j + 2 * l], b[j + 3 * l],
+                                                     Twiddles<V>{}, V{});
+                }
+            }
+        } else {
+            for (int j = 0; j < l; ++j) {
+                if (plan.conjugated_last()) {
+                    last_radix2_conjugate(b[j], b[j + l]);
+                } else {
+                    radix2_butterfly(b[j], b[j + l]);
+                }
+            }
         }
     }
 }
@@ -303,21 +281,22 @@ void write_transposed(const LineBatch& t, int k0, const Point<V>* b)
     }
 }
 
+// The plan of the batch's lines.
+inline PowerOfTwoPlan line_plan(const LineBatch& t)
+{
+    const SignPolicy signs =
+        t.signs == LineSigns::one_d ? SignPolicy::conjugate_data : SignPolicy::conjugate_factors;
+    return power_of_two_plan(t.points, signs, t.direction);
+}
+
 // The stages of one lane buffer.
 template <class V>
-void lane_stages(const LineBatch& t, bool conjugate, Point<V>* b, const Twiddles<V>* held)
+void plan_stages(const PowerOfTwoPlan& plan, const double* table, Point<V>* b,
+                 const Twiddles<V>* held)
 {
-    if (t.points == 2) {
-        radix2_butterfly(b[0], b[1]);
-    } else if (t.points > 2) {
-        if (t.signs == LineSigns::one_d) {
-            lane_stages_one_d<V>(b, t.points, conjugate, t.table, held);
-        } else if (t.direction < 0) {
-            lane_stages_two_d<V, true>(b, t.points, t.table, held);
-        } else {
-            lane_stages_two_d<V, false>(b, t.points, t.table, held);
-        }
-    }
+    with_factor_signs(plan, [&](auto negative) {
+        lane_stages<V, decltype(negative)::value>(b, plan, table, held);
+    });
 }
 
 // Lines of up to this many points have their groups' factors broadcast once
@@ -330,9 +309,10 @@ constexpr int held_factor_points = 64;
 // for all of them, a longer run per visit, which memory serves better than
 // runs of 2W doubles far apart. The next run of as many is fetched meanwhile.
 template <class V>
-void wide_batches(const LineBatch& t, int k0, int groups, bool conjugate, Point<V>* b,
+void wide_batches(const LineBatch& t, const PowerOfTwoPlan& plan, int k0, int groups, Point<V>* b,
                   const Twiddles<V>* held)
 {
+    const bool conjugate = plan.permutation() == PermutationKind::bit_reverse_conjugate;
     const double* from = t.src + 2 * static_cast<std::ptrdiff_t>(k0);
     double* a = t.a + 2 * static_cast<std::ptrdiff_t>(k0);
     const int span = 2 * V::W * groups;
@@ -352,7 +332,7 @@ void wide_batches(const LineBatch& t, int k0, int groups, bool conjugate, Point<
         }
     }
     for (int g = 0; g < groups; ++g) {
-        lane_stages<V>(t, conjugate, b + g * t.points, held);
+        plan_stages<V>(plan, t.table, b + g * t.points, held);
     }
     for (int j = 0; j < t.points; ++j) {
         double* row = a + j * t.point_stride;
@@ -369,7 +349,8 @@ template <class V>
 void transform_line_batch(const LineBatch& t)
 {
     auto* b = static_cast<Point<V>*>(t.buffer);
-    const bool conjugate = t.signs == LineSigns::one_d && t.direction < 0 && t.points > 2;
+    const PowerOfTwoPlan plan = line_plan(t);
+    const bool conjugate = plan.permutation() == PermutationKind::bit_reverse_conjugate;
     Twiddles<V> factors[held_factor_points / 4];
     const Twiddles<V>* held = nullptr;
     if (t.points <= held_factor_points) {
@@ -383,7 +364,7 @@ void transform_line_batch(const LineBatch& t)
         const int wide = line_buffer_points / t.points > 0 ? line_buffer_points / t.points : 1;
         for (; k0 + V::W <= t.lines; k0 += V::W * wide) {
             const int whole = (t.lines - k0) / V::W;
-            wide_batches<V>(t, k0, whole < wide ? whole : wide, conjugate, b, held);
+            wide_batches<V>(t, plan, k0, whole < wide ? whole : wide, b, held);
         }
         k0 = t.lines / V::W * V::W;
     }
@@ -392,12 +373,12 @@ void transform_line_batch(const LineBatch& t)
         const int count = t.lines - k0 < V::W ? t.lines - k0 : V::W;
         if (transposed && count == V::W) {
             read_transposed<V>(t, k0, conjugate, b);
-            lane_stages<V>(t, conjugate, b, held);
+            plan_stages<V>(plan, t.table, b, held);
             write_transposed<V>(t, k0, b);
             continue;
         }
         read_lines<V>(t, k0, count, conjugate, b);
-        lane_stages<V>(t, conjugate, b, held);
+        plan_stages<V>(plan, t.table, b, held);
         write_lines<V>(t, k0, count, b);
     }
 }

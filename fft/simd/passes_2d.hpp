@@ -1,6 +1,8 @@
 // The passes of the two-dimensional transform on the wide paths: the rows
-// (each a run of the one-dimensional stages, or four short rows at once, one
-// per lane), the row-order permutation, and the column stages in strips.
+// (each a run of the stages of stages.hpp, or several short rows at once,
+// one per lane), the row-order permutation, and the column stages in strips
+// or through a buffer. Rows and columns each run the power-of-two plan of
+// their length under the conjugate_factors policy (power_of_two_plan.hpp).
 //
 // The operations are those of the reference engine's passes (fft_2d.cpp):
 // every row gets the same stages, and in the column pass every butterfly
@@ -13,6 +15,7 @@
 #include "fft/fft_detail.hpp"
 #include "fft/fft_path_detail.hpp"
 #include "fft/parallel_detail.hpp"
+#include "fft/power_of_two_plan.hpp"
 #include "fft/radix4_detail.hpp"
 #include "fft/simd/lines.hpp"
 #include "fft/simd/permutations.hpp"
@@ -68,46 +71,39 @@ void column_groups(double* const* a, int p0, int p1, int l, int g0, int g1, cons
     }
 }
 
-// Column stages inside the block of `size` rows from row `off`, on positions
-// [p0, p1), depth first beyond a cache-sized block, as for one-dimensional
-// runs.
+// The leading column stages (of the plan of the n1 rows) whose groups fit
+// in the block of `size` rows from row `off`, on positions [p0, p1), depth
+// first beyond a cache-sized block, as for one-dimensional runs.
 template <class V, bool Negative>
-void column_stages_depth_first(double* const* a, int p0, int p1, int off, int size,
-                               const double* table)
+void column_stages_depth_first(double* const* a, const PowerOfTwoPlan& columns, int p0, int p1,
+                               int off, int size, const double* table)
 {
     if (size < 4) {
         return;
     }
     if (static_cast<long long>(size) * (p1 - p0) <= leaf_doubles) {
-        for (int l = 1; 4 * l <= size; l *= 4) {
+        for (int k = 0; k < leading_count(columns) && 4 * columns.stage(k).span <= size; ++k) {
+            const int l = columns.stage(k).span;
             column_groups<V, Negative>(a, p0, p1, l, off / (4 * l), (off + size) / (4 * l), table);
         }
         return;
     }
     const int quarter = size / 4;
     for (int k = 0; k < 4; ++k) {
-        column_stages_depth_first<V, Negative>(a, p0, p1, off + k * quarter, quarter, table);
+        column_stages_depth_first<V, Negative>(a, columns, p0, p1, off + k * quarter, quarter,
+                                               table);
     }
     column_groups<V, Negative>(a, p0, p1, quarter, off / size, off / size + 1, table);
 }
 
-// Span (in rows) of the last column stage: radix-4 if 4l == n1, else
-// radix-2.
-inline int last_column_span(int n1)
-{
-    int l = 1;
-    while (4 * l < n1) {
-        l *= 4;
-    }
-    return l;
-}
-
-// Rows j0 .. j1 - 1 (of the l) of the last column stage, on positions
-// [p0, p1).
+// Rows j0 .. j1 - 1 (of the l) of the last column stage, of span l, on
+// positions [p0, p1).
 template <class V, bool Negative>
-void last_column_stage(double* const* a, int n1, int l, int p0, int p1, int j0, int j1)
+void last_column_stage(double* const* a, const PowerOfTwoPlan& columns, int p0, int p1, int j0,
+                       int j1)
 {
-    if (4 * l == n1) {
+    const int l = columns.last().span;
+    if (columns.last().kind == StageKind::radix4_last) {
         column_group<V, Negative, Group::zero>(a, p0, p1, j0, j1, l, Twiddles<double>{}, 0.0);
         return;
     }
@@ -117,15 +113,17 @@ void last_column_stage(double* const* a, int n1, int l, int p0, int p1, int j0, 
 }
 
 // Every column stage on the positions [p0, p1) of all n1 rows: the stages
-// inside each of the n1 / l blocks of l rows, then the last stage.
+// inside each of the n1 / l blocks of l rows (l the last stage's span), then
+// the last stage.
 template <class V, bool Negative>
-void column_strip(double* const* a, int n1, int p0, int p1, const double* table)
+void column_strip(double* const* a, const PowerOfTwoPlan& columns, int p0, int p1,
+                  const double* table)
 {
-    const int l = last_column_span(n1);
-    for (int k = 0; k < n1 / l; ++k) {
-        column_stages_depth_first<V, Negative>(a, p0, p1, k * l, l, table);
+    const int l = columns.last().span;
+    for (int k = 0; k < columns.points / l; ++k) {
+        column_stages_depth_first<V, Negative>(a, columns, p0, p1, k * l, l, table);
     }
-    last_column_stage<V, Negative>(a, n1, l, p0, p1, 0, l);
+    last_column_stage<V, Negative>(a, columns, p0, p1, 0, l);
 }
 
 // The column pass in strips of columns, so that the column stages of a strip
@@ -140,11 +138,13 @@ void column_strip(double* const* a, int n1, int p0, int p1, const double* table)
 constexpr int min_strip_doubles = 512;
 
 template <class V, bool Negative>
-void column_passes(double* const* a, int n1, int n2, const double* table, TaskRunner* runner)
+void column_passes(double* const* a, const PowerOfTwoPlan& columns, int n2, const double* table,
+                   TaskRunner* runner)
 {
-    if (n1 < 2) {
+    if (columns.count() == 0) {
         return;
     }
+    const int n1 = columns.points;
     int strip = n2;
     while (strip > min_strip_doubles && static_cast<long long>(n1) * strip > leaf_doubles) {
         strip /= 2;
@@ -152,7 +152,7 @@ void column_passes(double* const* a, int n1, int n2, const double* table, TaskRu
     const int strips_serial = n2 / strip;
     if (!parallel(runner) || strips_serial >= 4 * runner->threads()) {
         for_each_task(runner, strips_serial, [&](int k) {
-            column_strip<V, Negative>(a, n1, k * strip, (k + 1) * strip, table);
+            column_strip<V, Negative>(a, columns, k * strip, (k + 1) * strip, table);
         });
         return;
     }
@@ -160,12 +160,12 @@ void column_passes(double* const* a, int n1, int n2, const double* table, TaskRu
         strip /= 2;
     }
     const int strips = n2 / strip;
-    const int l = last_column_span(n1);
+    const int l = columns.last().span;
     const int blocks = n1 / l;
     for_each_task(runner, strips * blocks, [&](int i) {
         const int k = i / blocks;
-        column_stages_depth_first<V, Negative>(a, k * strip, (k + 1) * strip, (i % blocks) * l, l,
-                                               table);
+        column_stages_depth_first<V, Negative>(a, columns, k * strip, (k + 1) * strip,
+                                               (i % blocks) * l, l, table);
     });
     const int wanted = 4 * runner->threads();
     const int runs = strips >= wanted ? 1 : (wanted + strips - 1) / strips;
@@ -175,7 +175,7 @@ void column_passes(double* const* a, int n1, int n2, const double* table, TaskRu
         const int j0 = (i % runs) * rows_per_run;
         const int j1 = j0 + rows_per_run < l ? j0 + rows_per_run : l;
         if (j0 < j1) {
-            last_column_stage<V, Negative>(a, n1, l, k * strip, (k + 1) * strip, j0, j1);
+            last_column_stage<V, Negative>(a, columns, k * strip, (k + 1) * strip, j0, j1);
         }
     });
 }
@@ -200,9 +200,11 @@ Point<V>* scratch_part(double* scratch, int points, int part)
 // bit-reversed order: row j is read into slot rev(j), which is where the row
 // permutation would have moved it.
 template <class V, bool Negative>
-void buffered_column_passes(double* const* a, int n1, int n2, const double* table,
-                            TaskRunner* runner, double* scratch, bool in_row_order)
+void buffered_column_passes(double* const* a, const PowerOfTwoPlan& columns, int n2,
+                            const double* table, TaskRunner* runner, double* scratch,
+                            bool in_row_order)
 {
+    const int n1 = columns.points;
     const int blocks = n2 / (2 * V::W);
     const int parts =
         parallel(runner) ? (blocks < runner->threads() ? blocks : runner->threads()) : 1;
@@ -230,7 +232,7 @@ void buffered_column_passes(double* const* a, int n1, int n2, const double* tabl
                 r = next_reversed(r, n1);
             }
             for (int t = 0; t < count; ++t) {
-                lane_stages_two_d<V, Negative>(b + t * n1, n1, table);
+                lane_stages<V, Negative>(b + t * n1, columns, table);
             }
             for (int j = 0; j < n1; ++j) {
                 for (int t = 0; t < count; ++t) {
@@ -246,10 +248,10 @@ void buffered_column_passes(double* const* a, int n1, int n2, const double* tabl
 // points are read in bit-reversed order into a thread's scratch, taken
 // through the row stages and written back; the rows do not move.
 template <class V, bool Negative>
-void buffered_row_passes(double* const* a, int n1, int n2, const double* table, TaskRunner* runner,
-                         double* scratch)
+void buffered_row_passes(double* const* a, int n1, const PowerOfTwoPlan& rows, const double* table,
+                         TaskRunner* runner, double* scratch)
 {
-    const int points = n2 / 2;
+    const int points = rows.points;
     const int groups = n1 / V::W;
     // One run per thread at most: each has one part of the scratch.
     const int parts =
@@ -258,14 +260,14 @@ void buffered_row_passes(double* const* a, int n1, int n2, const double* table, 
         Point<V>* b = scratch_part<V>(scratch, buffered_columns_max_rows, i);
         const auto [g0, g1] = part_range(groups, parts, i, 1);
         for (int g = g0; g < g1; ++g) {
-            double* const* rows = a + V::W * g;
+            double* const* lanes = a + V::W * g;
             for (int j = 0, r = 0; j < points; ++j) {
-                V::load_rows(rows, 2 * j, b[r].r, b[r].i);
+                V::load_rows(lanes, 2 * j, b[r].r, b[r].i);
                 r = next_reversed(r, points);
             }
-            lane_stages_two_d<V, Negative>(b, points, table);
+            lane_stages<V, Negative>(b, rows, table);
             for (int j = 0; j < points; ++j) {
-                V::store_rows(rows, 2 * j, b[j].r, b[j].i);
+                V::store_rows(lanes, 2 * j, b[j].r, b[j].i);
             }
         }
     });
@@ -308,18 +310,16 @@ inline int log2_of(int n)
 }
 
 template <class VW, class VN, bool Negative>
-void transform_row(double* row, int n2, const PermutationPlan* plan, const int* offsets,
-                   const double* table)
+void transform_row(double* row, const PowerOfTwoPlan& rows, const PermutationPlan* plan,
+                   const int* offsets, const double* table)
 {
     FirstStage first = FirstStage::to_run;
-    if (n2 > 4) {
+    if (rows.permutation() != PermutationKind::none) {
         first =
             permute_with_blocks<VW, VN, Negative>(*plan, offsets, row, Conjugation::none, table);
     }
-    if (n2 >= 8) {
-        run_stages<VW, VN, Negative>(row, n2, Conjugation::none, first, table);
-    } else if (n2 == 4) {
-        pair_at(row, row + 2, Radix2{});
+    if (rows.count() > 0) {
+        run_stages<VW, VN, Negative>(row, rows, first, table);
     }
 }
 
@@ -329,31 +329,34 @@ void transform_row(double* row, int n2, const PermutationPlan* plan, const int* 
 // cache. The offsets are left as the reference order leaves them (those of
 // the row permutation when it runs, else those of the rows' own).
 template <class VW, class VN, bool Negative>
-void rows_and_row_order(int n1, int n2, double* const* a, int* offsets, const double* table,
-                        TaskRunner* runner)
+void rows_and_row_order(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, double* const* a,
+                        int* offsets, const double* table, TaskRunner* runner)
 {
+    const int n1 = columns.points;
+    const int n2 = 2 * rows.points;
     PermutationPlan plan{};
-    if (n2 > 4) {
+    if (rows.permutation() != PermutationKind::none) {
         plan = plan_permutation<VN>(n2, offsets);
     }
+    const bool reorder = columns.permutation() != PermutationKind::none;
     const int bits = log2_of(n1);
     // Task i takes rows i, i + parts, ...: the rows that start a pair are
     // spread evenly that way.
     const int parts = task_count(runner, static_cast<long long>(n1) * n2);
     for_each_task(runner, parts, [&](int i) {
         for (int r = i; r < n1; r += parts) {
-            const int s = n1 > 2 ? reverse_bits(r, bits) : r;
+            const int s = reorder ? reverse_bits(r, bits) : r;
             if (s < r) {
                 continue;
             }
-            transform_row<VW, VN, Negative>(a[r], n2, &plan, offsets, table);
+            transform_row<VW, VN, Negative>(a[r], rows, &plan, offsets, table);
             if (s != r) {
-                transform_row<VW, VN, Negative>(a[s], n2, &plan, offsets, table);
+                transform_row<VW, VN, Negative>(a[s], rows, &plan, offsets, table);
                 swap_rows(a[r], a[s], n2);
             }
         }
     });
-    if (n1 > 2) {
+    if (reorder) {
         row_order_offsets(n1, offsets);
     }
 }
@@ -361,63 +364,41 @@ void rows_and_row_order(int n1, int n2, double* const* a, int* offsets, const do
 // Short rows (at most 64 points) four at a time, one row per lane: every row
 // runs the same stages with the same factors, so the lanes need no
 // shuffling inside the stages. The four rows are read in bit-reversed point
-// order into a buffer of vectors, transformed there and written back.
+// order into a buffer of vectors, transformed there by the lane runner
+// (simd/lines.hpp) and written back.
 constexpr int short_row_doubles = 128;
 
-template <class V, bool Negative, Group G>
-inline void short_rows_group(Point<V>* b, int l, const Twiddles<V>& w, V c)
-{
-    const int span = l / 2;  // in points
-    for (int j = 0; j < span; ++j) {
-        butterfly<Negative, G>(b[j], b[j + span], b[j + 2 * span], b[j + 3 * span], w, c);
-    }
-}
-
 template <class V, bool Negative>
-void short_rows(double* const* rows, int n2, const double* table)
+void short_rows(double* const* a, const PowerOfTwoPlan& rows, const double* table)
 {
-    const int points = n2 / 2;
+    const int points = rows.points;
     const int bits = log2_of(points);
     Point<V> b[short_row_doubles / 2];
     for (int p = 0; p < points; ++p) {
         const int q = reverse_bits(p, bits);
-        V::load_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[q].r,
-                       b[q].i);
+        V::load_points(a[0] + 2 * p, a[1] + 2 * p, a[2] + 2 * p, a[3] + 2 * p, b[q].r, b[q].i);
     }
-    int l = 2;  // span in doubles, as in the row pass
-    while (2 * l < n2) {
-        const int groups = n2 / (4 * l);
-        for (int g = 0; g < groups; ++g) {
-            Point<V>* group = b + 2 * l * g;
-            with_group(g, table, [&](auto kind, const Twiddles<double>& w, double c) LATFFT_INLINE {
-                short_rows_group<V, Negative, decltype(kind)::value>(group, l, broadcast<V>(w),
-                                                                     V::broadcast(c));
-            });
-        }
-        l *= 4;
-    }
-    if (l < n2) {
-        for (int j = 0; j < l / 2; ++j) {
-            radix2_butterfly(b[j], b[j + l / 2]);
-        }
-    }
+    lane_stages<V, Negative>(b, rows, table);
     for (int p = 0; p < points; ++p) {
-        V::store_points(rows[0] + 2 * p, rows[1] + 2 * p, rows[2] + 2 * p, rows[3] + 2 * p, b[p].r,
-                        b[p].i);
+        V::store_points(a[0] + 2 * p, a[1] + 2 * p, a[2] + 2 * p, a[3] + 2 * p, b[p].r, b[p].i);
     }
 }
 
 // --- The passes in order -----------------------------------------------------
 
+// Every pass of the transform of the rows' and the columns' plans; Negative
+// is their conjugated_factors.
 template <class VW, class VN, bool Negative>
-void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double* table,
-                    TaskRunner* runner, double* column_scratch)
+void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, double* const* a,
+                    int* offsets, const double* table, TaskRunner* runner, double* column_scratch)
 {
+    const int n1 = columns.points;
+    const int n2 = 2 * rows.points;
     if (buffered_rows<VW>(n1, n2, column_scratch)) {
         // Neither rows nor row order move: the column pass reads the rows in
         // bit-reversed order.
-        buffered_row_passes<VW, Negative>(a, n1, n2, table, runner, column_scratch);
-        buffered_column_passes<VW, Negative>(a, n1, n2, table, runner, column_scratch, true);
+        buffered_row_passes<VW, Negative>(a, n1, rows, table, runner, column_scratch);
+        buffered_column_passes<VW, Negative>(a, columns, n2, table, runner, column_scratch, true);
         return;
     }
     if constexpr (GathersPoints<VN>) {
@@ -427,24 +408,24 @@ void wide_passes_2d(int n1, int n2, double* const* a, int* offsets, const double
             for_each_task(runner, parts, [&](int i) {
                 const auto [q0, q1] = part_range(quads, parts, i, 1);
                 for (int q = q0; q < q1; ++q) {
-                    short_rows<VN, Negative>(a + 4 * q, n2, table);
+                    short_rows<VN, Negative>(a + 4 * q, rows, table);
                 }
             });
             bit_reverse_row_order(n1, n2, offsets, a);  // and leaves its offsets
             if (buffered_columns<VW>(n1, n2, column_scratch)) {
-                buffered_column_passes<VW, Negative>(a, n1, n2, table, runner, column_scratch,
+                buffered_column_passes<VW, Negative>(a, columns, n2, table, runner, column_scratch,
                                                      false);
             } else {
-                column_passes<VW, Negative>(a, n1, n2, table, runner);
+                column_passes<VW, Negative>(a, columns, n2, table, runner);
             }
             return;
         }
     }
-    rows_and_row_order<VW, VN, Negative>(n1, n2, a, offsets, table, runner);
+    rows_and_row_order<VW, VN, Negative>(rows, columns, a, offsets, table, runner);
     if (buffered_columns<VW>(n1, n2, column_scratch)) {
-        buffered_column_passes<VW, Negative>(a, n1, n2, table, runner, column_scratch, false);
+        buffered_column_passes<VW, Negative>(a, columns, n2, table, runner, column_scratch, false);
     } else {
-        column_passes<VW, Negative>(a, n1, n2, table, runner);
+        column_passes<VW, Negative>(a, columns, n2, table, runner);
     }
 }
 

@@ -1,5 +1,6 @@
-// The bit-reversal permutation of the wide paths, and the first stages that
-// run with it while the points are in registers. Same results as
+// The bit-reversal permutation of the wide paths, and the first stages of
+// the power-of-two plan (power_of_two_plan.hpp) that run with it while the
+// points are in registers. Same results as
 // blocked_bit_reverse followed by those stages. Three forms:
 //   - block exchanges, then the stages of spans 2, 8 and 32 on blocks of 64
 //     points, or those of spans 2 and 8 on blocks of 16 points

@@ -1,5 +1,6 @@
-// Register kernels: the first radix-4 stages of a run done together on
-// blocks held in registers, and whole short transforms done straight through.
+// Register kernels: the first radix-4 stages of a run's power-of-two plan
+// (power_of_two_plan.hpp) done together on blocks held in registers, and the
+// whole plan of short transforms done straight through.
 //   - 16-point blocks (four-lane vectors): the stages of spans 2 and 8,
 //     after a permutation of plain block exchanges;
 //   - 64-point blocks (eight-lane vectors, 16 registers): the stages of

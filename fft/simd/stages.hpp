@@ -1,11 +1,11 @@
-// The radix-4 stages of the wide paths, over runs of points already in
-// bit-reversed order: one run is a one-dimensional transform or one row of a
-// two-dimensional one.
+// The wide paths' runner of a power-of-two plan (power_of_two_plan.hpp) over
+// runs of points already in bit-reversed order: one run is a one-dimensional
+// transform or one row of a two-dimensional one.
 //
-// The stages, their butterflies and each butterfly's operations are those of
-// the reference engine (radix4_detail.hpp); what differs is how many
-// butterflies run at once and in which order the independent butterflies of
-// one transform are taken:
+// The stages are the plan's, their butterflies and each butterfly's
+// operations those of the reference engine (radix4_detail.hpp); what differs
+// is how many butterflies run at once and in which order the independent
+// butterflies of one transform are taken:
 //   - a vector holds the same part of W points. Where a group has at least W
 //     butterflies, W neighbouring butterflies of one group share their
 //     twiddle factors; in the first stage (span 2: one butterfly per group) a
@@ -26,6 +26,7 @@
 #pragma once
 
 #include "fft/parallel_detail.hpp"
+#include "fft/power_of_two_plan.hpp"
 #include "fft/radix4_detail.hpp"
 
 namespace latfft::fft_detail {
@@ -37,21 +38,18 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 // once; 2^14 and 2^16 measured no better at 2^16 to 2^22 points.
 constexpr int leaf_doubles = 1 << 15;
 
-// Which of the first stages have already run with the permutation: none,
-// the stage of span 2, those of spans 2 and 8, or those of spans 2, 8 and 32.
-enum class FirstStage { to_run, done, done_with_span8, done_through_span32 };
+// How many of the plan's first stages have already run with the
+// permutation: none, the stage of span 2, those of spans 2 and 8, or those of
+// spans 2, 8 and 32 (in doubles).
+enum class FirstStage { to_run = 0, done = 1, done_with_span8 = 2, done_through_span32 = 3 };
 
-// The span of the first stage that is still to run.
-inline int first_span_to_run(FirstStage first)
-{
-    switch (first) {
-    case FirstStage::to_run: return 2;
-    case FirstStage::done: return 8;
-    case FirstStage::done_with_span8: return 32;
-    case FirstStage::done_through_span32: break;
-    }
-    return 128;
-}
+inline int stages_done(FirstStage first) { return static_cast<int>(first); }
+
+// The span in doubles of stage k of a plan of a run of points.
+inline int span_doubles(const PowerOfTwoPlan& plan, int k) { return 2 * plan.stage(k).span; }
+
+// The radix-4 stages before the last one.
+inline int leading_count(const PowerOfTwoPlan& plan) { return plan.count() - 1; }
 
 template <class V>
 inline Twiddles<V> broadcast(const Twiddles<double>& w)
@@ -168,37 +166,29 @@ void stage_groups(double* a, int l, int g0, int g1, const double* table)
     }
 }
 
-// All radix-4 stages inside the block of `size` doubles at offset `off` of
-// the run at a, where `size` is the group size 4l of the block's last stage.
-// Stages of span below `from_span` are already done.
+// The plan's leading stages, from stage `from` on, inside the block of
+// `size` doubles at offset `off` of the run at a, where `size` is the group
+// size 4l of the block's last stage: the stages whose groups fit in the block.
 template <class VW, class VN, bool Negative>
-void stages_depth_first(double* a, int off, int size, int from_span, const double* table)
+void stages_depth_first(double* a, int off, int size, const PowerOfTwoPlan& plan, int from,
+                        const double* table)
 {
-    if (size < 4 * from_span) {
+    const int leading = leading_count(plan);
+    if (from >= leading || size < 4 * span_doubles(plan, from)) {
         return;
     }
     if (size <= leaf_doubles) {
-        for (int l = from_span; 4 * l <= size; l *= 4) {
+        for (int k = from; k < leading && 4 * span_doubles(plan, k) <= size; ++k) {
+            const int l = span_doubles(plan, k);
             stage_groups<VW, VN, Negative>(a, l, off / (4 * l), (off + size) / (4 * l), table);
         }
         return;
     }
     const int quarter = size / 4;
     for (int k = 0; k < 4; ++k) {
-        stages_depth_first<VW, VN, Negative>(a, off + k * quarter, quarter, from_span, table);
+        stages_depth_first<VW, VN, Negative>(a, off + k * quarter, quarter, plan, from, table);
     }
     stage_groups<VW, VN, Negative>(a, quarter, off / size, off / size + 1, table);
-}
-
-// Span of the last stage of a run of n doubles: radix-4 if 4l == n, else
-// radix-2 (2l == n).
-inline int last_span(int n)
-{
-    int l = 2;
-    while (4 * l < n) {
-        l *= 4;
-    }
-    return l;
 }
 
 // `op` on the pairs of points x[j], y[j] for doubles j in [j0, j1), W at a
@@ -243,11 +233,13 @@ void last_radix4_conjugate_stage(double* a, int l, int j0, int j1)
     }
 }
 
-// Doubles [j0, j1) of the span l of the last stage, of the kind `last`.
+// Doubles [j0, j1) of the span l (in doubles) of a plan's last stage, of
+// the kind `kind`, storing conjugates where `last` says so.
 template <class VW, class VN, bool Negative>
-void last_stage_part(double* a, int n, int l, Conjugation last, int j0, int j1, const double* table)
+void last_stage_part(double* a, StageKind kind, int l, Conjugation last, int j0, int j1,
+                     const double* table)
 {
-    if (4 * l == n) {
+    if (kind == StageKind::radix4_last) {
         if (last == Conjugation::conjugate) {
             last_radix4_conjugate_stage<VW>(a, l, j0, j1);
         } else if (l / 2 >= VW::W) {
@@ -298,53 +290,62 @@ void stage_on(double* a, int n, int l, const double* table, TaskRunner* runner)
     });
 }
 
-// Every stage but the last (of span l) on a run of n doubles, from the
-// stage of span from_span on: stage by stage when the run fits in cache (so
-// that a vector can span the groups of the first stage), else depth first on
-// blocks, then stage by stage above the blocks. A single thread takes the
-// run's 4 or 2 blocks of l doubles; threads take more, smaller blocks, at
-// least four per thread where the run allows.
+// Every stage of the plan but the last (of span l doubles) on its run of n
+// doubles, from stage `from` on: stage by stage when the run fits in cache
+// (so that a vector can span the groups of the first stage), else depth
+// first on blocks, then stage by stage above the blocks. A single thread
+// takes the run's 4 or 2 blocks of l doubles; threads take more, smaller
+// blocks, at least four per thread where the run allows.
 template <class VW, class VN, bool Negative>
-void leading_stages(double* a, int n, int l, int from_span, const double* table, TaskRunner* runner)
+void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const double* table,
+                    TaskRunner* runner)
 {
+    const int n = 2 * plan.points;
+    const int leading = leading_count(plan);
     if (n <= leaf_doubles) {
-        for (int s = from_span; s < l; s *= 4) {
+        for (int k = from; k < leading; ++k) {
+            const int s = span_doubles(plan, k);
             stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), table);
         }
         return;
     }
-    int block = l;
+    int block = span_doubles(plan, plan.count() - 1);
     if (parallel(runner)) {
         while (block > leaf_doubles && n / block < 4 * runner->threads()) {
             block /= 4;
         }
     }
     for_each_task(runner, n / block, [&](int k) {
-        stages_depth_first<VW, VN, Negative>(a, k * block, block, from_span, table);
+        stages_depth_first<VW, VN, Negative>(a, k * block, block, plan, from, table);
     });
-    for (int s = block; s < l; s *= 4) {
-        stage_on<VW, Negative>(a, n, s, table, runner);
+    for (int k = from; k < leading; ++k) {
+        if (span_doubles(plan, k) >= block) {
+            stage_on<VW, Negative>(a, n, span_doubles(plan, k), table, runner);
+        }
     }
 }
 
-// The stages of a run of n >= 8 doubles: the one-dimensional transform's
-// stages (Negative = false; `last` = conjugate for its negative direction),
-// or a row of the two-dimensional transform (Negative for its negative
-// direction; the radix-2 stage is the same in both).
+// The stages of the plan of a run of points (at least 2), after the first
+// ones that ran with the permutation: the one-dimensional transform's
+// (conjugate_data) or a row of the two-dimensional transform's
+// (conjugate_factors). Negative is the plan's conjugated_factors.
 template <class VW, class VN, bool Negative>
-void run_stages(double* a, int n, Conjugation last, FirstStage first, const double* table,
+void run_stages(double* a, const PowerOfTwoPlan& plan, FirstStage first, const double* table,
                 TaskRunner* runner = nullptr)
 {
-    const int l = last_span(n);
-    leading_stages<VW, VN, Negative>(a, n, l, first_span_to_run(first), table, runner);
+    const int n = 2 * plan.points;
+    const PowerOfTwoStage s = plan.last();
+    const int l = 2 * s.span;
+    const Conjugation c = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
+    leading_stages<VW, VN, Negative>(a, plan, stages_done(first), table, runner);
     const int parts = n > leaf_doubles ? task_count(runner, n) : 1;
     if (parts == 1) {
-        last_stage_part<VW, VN, Negative>(a, n, l, last, 0, l, table);
+        last_stage_part<VW, VN, Negative>(a, s.kind, l, c, 0, l, table);
         return;
     }
     for_each_task(runner, parts, [&](int i) {
         const auto [j0, j1] = part_range(l, parts, i, 2 * VW::W);
-        last_stage_part<VW, VN, Negative>(a, n, l, last, j0, j1, table);
+        last_stage_part<VW, VN, Negative>(a, s.kind, l, c, j0, j1, table);
     });
 }
 
