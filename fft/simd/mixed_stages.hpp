@@ -58,20 +58,15 @@ struct MixedLanes {
     }
 };
 
-// The type whose lanes take neighbouring k where V's would gather: eight
-// lanes of AVX-512 spread over strided points cost more in gathering than
-// they gain, so that path's narrow stages run four lanes of AVX (the same
-// operations, hence the same bits).
+// The type whose lanes take neighbouring k where V's would gather: V itself,
+// unless a path's file specialises it before it instantiates its runner.
+// Eight lanes of AVX-512 spread over strided points cost more in gathering
+// than they gain, so engine_avx512.cpp runs those stages in four lanes of AVX
+// (the same operations, hence the same bits).
 template <class V>
 struct NarrowLanes {
     using type = V;
 };
-#ifdef __AVX512F__
-template <>
-struct NarrowLanes<V8> {
-    using type = V4;
-};
-#endif
 
 template <>
 struct MixedLanes<double> {
