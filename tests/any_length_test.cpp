@@ -30,30 +30,41 @@ C times(C a, C b)
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-// The power-of-two transform of `v` through the raw engine.
-void raw(std::vector<C>& v, int direction)
+// The transform of the M points of `v` (a power of two: the raw engine's;
+// else the mixed-radix stages, whose order the digests pin).
+void convolution_transform(std::vector<C>& v, int direction)
 {
-    const int n = 2 * static_cast<int>(v.size());
-    Work w(fft_int_work_length(n), fft_twiddle_table_length(n));
-    complex_fft(n, direction, reinterpret_cast<double*>(v.data()), w.int_work.data(),
-                w.table.data());
+    FftWorkspace ws;
+    fft(v, direction, ws);
 }
 
 // Bluestein's transform as workspace.hpp states it, written out plainly.
 std::vector<C> stated_fft(std::vector<C> x, int direction)
 {
     const std::size_t n = x.size();
+    std::size_t smooth = 2 * n - 1;  // the least 2^a 3^b 5^c from here
+    for (;; ++smooth) {
+        std::size_t r = smooth;
+        for (const std::size_t p : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+            while (r % p == 0) {
+                r /= p;
+            }
+        }
+        if (r == 1) {
+            break;
+        }
+    }
     std::size_t m = 1;
     while (m < 2 * n - 1) {
         m *= 2;
     }
+    if (4 * m > 5 * smooth) {
+        m = smooth;
+    }
     // The factors themselves are checked against MPFR in trig_test.cpp.
-    const double step = 4.0 * quarter_pi / static_cast<double>(n);
     std::vector<C> c(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const double angle =
-            static_cast<double>((static_cast<std::uint64_t>(k) * k) % (2 * n)) * step;
-        const CosSin f = correctly_rounded_cos_sin(angle);
+        const CosSin f = unit_root((static_cast<std::uint64_t>(k) * k) % (2 * n), 2 * n);
         c[k] = {f.cos, -f.sin};
     }
     std::vector<C> b(m, C(0.0, 0.0));
@@ -63,7 +74,7 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
             b[m - j] = std::conj(c[j]);
         }
     }
-    raw(b, -1);
+    convolution_transform(b, -1);
     for (C& z : b) {
         z = {z.real() / static_cast<double>(m), z.imag() / static_cast<double>(m)};
     }
@@ -72,11 +83,11 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
     for (std::size_t j = 0; j < n; ++j) {
         a[j] = times(backward ? C(x[j].real(), -x[j].imag()) : x[j], c[j]);
     }
-    raw(a, -1);
+    convolution_transform(a, -1);
     for (std::size_t k = 0; k < m; ++k) {
         a[k] = times(a[k], b[k]);
     }
-    raw(a, +1);
+    convolution_transform(a, +1);
     for (std::size_t k = 0; k < n; ++k) {
         const C y = times(a[k], c[k]);
         x[k] = backward ? C(y.real(), -y.imag()) : y;
@@ -86,8 +97,9 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
 
 // Lengths with a prime factor above bluestein_prime_bound (plan.hpp), which
 // keep the chirp-z transform; the others take the mixed-radix stages, whose
-// order the digests pin (stated_order_test.cpp).
-constexpr std::size_t odd_lengths[] = {131, 262, 393, 1009, 4099};
+// order the digests pin (stated_order_test.cpp). The convolutions of 509 and
+// 1009 take the engine (1024 and 2048 points), the others mixed-radix stages.
+constexpr std::size_t odd_lengths[] = {131, 262, 393, 509, 1009, 4099};
 
 class AnyLengthOrder : public EnginePath {};
 
