@@ -94,7 +94,12 @@ C conjugate(C a) { return {a.real(), -a.imag()}; }
 bool is_power_of_two(std::size_t n) { return (n & (n - 1)) == 0; }
 
 // M of workspace.hpp: the least power of two p >= 2n - 1, unless the least
-// 2^a 3^b 5^c >= 2n - 1 is below p / 1.25.
+// 2^a 3^b 5^c >= 2n - 1 is below p / 1.25. Measured (avx512 path, one core,
+// time of the whole transform, M forced): a mixed-radix M of p / 1.25 to
+// p / 1.3 takes about the power of two's time (4099: 12500 and 13500 points
+// 0.90 and 1.05 of 16384's; 65537: 200000 0.78, 209952 1.2 of 262144's);
+// p / 1.6 to p / 2 take 0.55 to 0.65 (4099, 20014, 65537), and p / 1.036
+// (1000003, 2025000 points) 1.4.
 std::size_t convolution_length(std::size_t n)
 {
     const std::size_t least = 2 * n - 1;
