@@ -38,29 +38,11 @@ void convolution_transform(std::vector<C>& v, int direction)
     fft(v, direction, ws);
 }
 
-// Bluestein's transform as workspace.hpp states it, written out plainly.
-std::vector<C> stated_fft(std::vector<C> x, int direction)
+// Bluestein's transform as workspace.hpp states it, written out plainly,
+// with its convolution of m points.
+std::vector<C> stated_fft(std::vector<C> x, std::size_t m, int direction)
 {
     const std::size_t n = x.size();
-    std::size_t smooth = 2 * n - 1;  // the least 2^a 3^b 5^c from here
-    for (;; ++smooth) {
-        std::size_t r = smooth;
-        for (const std::size_t p : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
-            while (r % p == 0) {
-                r /= p;
-            }
-        }
-        if (r == 1) {
-            break;
-        }
-    }
-    std::size_t m = 1;
-    while (m < 2 * n - 1) {
-        m *= 2;
-    }
-    if (4 * m > 5 * smooth) {
-        m = smooth;
-    }
     // The factors themselves are checked against MPFR in trig_test.cpp.
     std::vector<C> c(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -96,10 +78,16 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
 }
 
 // Lengths with a prime factor above bluestein_prime_bound (plan.hpp), which
-// keep the chirp-z transform; the others take the mixed-radix stages, whose
-// order the digests pin (stated_order_test.cpp). The convolutions of 509 and
-// 1009 take the engine (1024 and 2048 points), the others mixed-radix stages.
-constexpr std::size_t odd_lengths[] = {131, 262, 393, 509, 1009, 4099};
+// keep the chirp-z transform (the others take the mixed-radix stages, whose
+// order the digests pin: stated_order_test.cpp), and the M workspace.hpp's
+// rule gives them: the least 2^a 3^b 5^c >= 2N - 1 (131: 270, 262: 540,
+// 393: 800, 4099: 8640, each below the power of two by more than 1.25), and
+// the power of two (509: 1024, itself the least; 1009: 2048, of 2025).
+struct Convolution {
+    std::size_t n, m;
+};
+constexpr Convolution odd_lengths[] = {{131, 270},  {262, 540},   {393, 800},
+                                       {509, 1024}, {1009, 2048}, {4099, 8640}};
 
 class AnyLengthOrder : public EnginePath {};
 
@@ -108,7 +96,7 @@ TEST_P(AnyLengthOrder, IsTheOneTheHeaderStates)
 {
     fft_detail::ScopedPath forced(GetParam());
     FftWorkspace ws;
-    for (const std::size_t n : odd_lengths) {
+    for (const auto [n, m] : odd_lengths) {
         for (const int direction : {forward, backward}) {
             for (const Kind kind : {Kind::rand, Kind::zr}) {
                 std::vector<C> x = complex_points(n, n + 3);
@@ -118,7 +106,7 @@ TEST_P(AnyLengthOrder, IsTheOneTheHeaderStates)
                         x[i] = {z[2 * i], z[2 * i + 1]};
                     }
                 }
-                const std::vector<C> want = stated_fft(x, direction);
+                const std::vector<C> want = stated_fft(x, m, direction);
                 fft(x, direction, ws);
                 EXPECT_TRUE(same_bits(doubles_of(x), doubles_of(want)))
                     << "N = " << n << ", direction " << direction;
