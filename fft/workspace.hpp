@@ -66,10 +66,10 @@
 // workspace shares the plans, which never change once built). A mixed-radix
 // transform of N points takes N points of scratch beside its plan (about
 // 1.3 N twiddle factors); Bluestein's keeps the chirp (N points), the kernel
-// (M) and M's plan (about M twiddle factors), and takes 2M points of scratch,
-// about 9 N in all (M is 2N to 2.1N but for a few N; M a power of two: the
-// engine's table instead of the plan, and M of scratch). It is not
-// thread-safe: give each thread its own.
+// (M) and M's plan (about M twiddle factors) and takes 2M points of scratch,
+// about 9 N in all (S is within a few per cent of 2N), or, for a power of
+// two M (at most 1.25 S), the engine's table instead of the plan and M of
+// scratch. It is not thread-safe: give each thread its own.
 //
 // Threads. set_threads(k) lets the workspace's transforms (fft, fft_2d and
 // the real-input ones) use k threads: the calling one and k - 1 of the
