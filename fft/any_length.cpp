@@ -1,12 +1,14 @@
 // Transforms of any length: the mixed-radix plan of plan.hpp where every
 // prime factor is at most bluestein_prime_bound, else Bluestein's chirp-z
-// transform through the engine, a convolution of power-of-two length
-// M >= 2N - 1 done with two engine transforms and a kernel transformed once
-// per length. The operation orders are the ones plan.hpp and workspace.hpp
-// state; every product and sum is its own rounded operation.
+// transform, a convolution of M >= 2N - 1 points (workspace.hpp states the
+// rule for M) done with two transforms of M points and a kernel transformed
+// once per length: the power-of-two engine's where M is a power of two, else
+// M's mixed-radix plan. The operation orders are the ones plan.hpp and
+// workspace.hpp state; every product and sum is its own rounded operation.
 #include <algorithm>
 #include <complex>
 #include <cstdint>
+#include <memory>
 
 #include "fft/any_length_detail.hpp"
 #include "fft/fft_detail.hpp"
@@ -91,13 +93,31 @@ C conjugate(C a) { return {a.real(), -a.imag()}; }
 
 bool is_power_of_two(std::size_t n) { return (n & (n - 1)) == 0; }
 
+// M of workspace.hpp: the least power of two p >= 2n - 1, unless the least
+// 2^a 3^b 5^c >= 2n - 1 is below p / 1.25. Measured (avx512 path, one core,
+// time of the whole transform, M forced): a mixed-radix M of p / 1.25 to
+// p / 1.3 takes about the power of two's time (4099: 12500 and 13500 points
+// 0.90 and 1.05 of 16384's; 65537: 200000 0.78, 209952 1.2 of 262144's);
+// p / 1.6 to p / 2 take 0.55 to 0.65 (4099, 20014, 65537), and p / 1.036
+// (1000003, 2025000 points) 1.4.
 std::size_t convolution_length(std::size_t n)
 {
-    std::size_t m = 1;
-    while (m < 2 * n - 1) {
-        m *= 2;
+    const std::size_t least = 2 * n - 1;
+    std::size_t p = 1;
+    while (p < least) {
+        p *= 2;
     }
-    return m;
+    std::size_t smooth = p;
+    for (std::size_t p5 = 1; p5 < p; p5 *= 5) {
+        for (std::size_t p35 = p5; p35 < p; p35 *= 3) {
+            std::size_t m = p35;
+            while (m < least) {
+                m *= 2;
+            }
+            smooth = std::min(smooth, m);
+        }
+    }
+    return 4 * p <= 5 * smooth ? p : smooth;
 }
 
 void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
@@ -105,11 +125,10 @@ void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
     t.n = n;
     t.m = convolution_length(n);
     t.chirp.resize(n);
-    const double step = 4.0 * quarter_pi / static_cast<double>(n);
     const std::uint64_t period = 2 * static_cast<std::uint64_t>(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint64_t u = (static_cast<std::uint64_t>(k) * k) % period;
-        const CosSin f = correctly_rounded_cos_sin(static_cast<double>(u) * step);
+        const CosSin f = unit_root(u, period);
         t.chirp[k] = {f.cos, -f.sin};
     }
     t.kernel.assign(t.m, C(0.0, 0.0));
@@ -118,15 +137,27 @@ void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
         t.kernel[j] = conjugate(t.chirp[j]);
         t.kernel[t.m - j] = conjugate(t.chirp[j]);
     }
-    AnyLengthAccess::engine(t.kernel.data(), t.m, -1, ws);
-    const double inverse_m = 1.0 / static_cast<double>(t.m);  // exact: m is a power of two
+    if (is_power_of_two(t.m)) {
+        t.plan.reset();
+        AnyLengthAccess::engine(t.kernel.data(), t.m, -1, ws);
+    } else {
+        auto plan = std::make_shared<detail::MixedPlan>();
+        detail::build_mixed_plan(t.m, *plan);
+        t.plan = std::move(plan);
+        detail::run_mixed_plan_on(fft_detail::active_path(), *t.plan, -1, t.kernel.data(),
+                                  AnyLengthAccess::convolution(ws, t.m));
+    }
+    // Divided, not multiplied by a rounded 1/M: each part is then the
+    // correctly rounded quotient (the same bits as times 1/M where M is a
+    // power of two).
+    const auto m = static_cast<double>(t.m);
     for (C& z : t.kernel) {
-        z = {z.real() * inverse_m, z.imag() * inverse_m};
+        z = {z.real() / m, z.imag() / m};
     }
 }
 
 // Bluestein's transform of the n points at x, in place, with the
-// convolution scratch `a` (t.m points); engine(p, direction) is the engine's
+// convolution scratch `a` (t.m points); engine(p, direction) is the
 // transform of the t.m points at p.
 template <class Engine>
 void chirp_z_with(const C* chirp, const C* kernel, std::size_t n, std::size_t m, C* x,
@@ -151,9 +182,16 @@ void chirp_z_with(const C* chirp, const C* kernel, std::size_t n, std::size_t m,
 void chirp_z(C* x, std::size_t n, int direction, FftWorkspace& ws)
 {
     const AnyLengthAccess::Tables& t = AnyLengthAccess::tables(ws, n);
-    C* a = AnyLengthAccess::convolution(ws, t.m);
-    chirp_z_with(t.chirp.data(), t.kernel.data(), n, t.m, x, direction, a,
-                 [&](C* p, int d) { AnyLengthAccess::engine(p, t.m, d, ws); });
+    const detail::MixedPlan* plan = t.plan.get();
+    C* a = AnyLengthAccess::convolution(ws, plan != nullptr ? 2 * t.m : t.m);
+    const fft_detail::FftPath path = fft_detail::active_path();
+    chirp_z_with(t.chirp.data(), t.kernel.data(), n, t.m, x, direction, a, [&](C* p, int d) {
+        if (plan != nullptr) {
+            detail::run_mixed_plan_on(path, *plan, d, p, a + t.m);
+        } else {
+            AnyLengthAccess::engine(p, t.m, d, ws);
+        }
+    });
 }
 
 }  // namespace
@@ -191,18 +229,24 @@ namespace detail {
 ChirpPlan chirp_plan(std::size_t n, FftWorkspace& ws)
 {
     const AnyLengthAccess::Tables& t = AnyLengthAccess::tables(ws, n);
-    AnyLengthAccess::reserve(ws, t.m);
-    return {t.n, t.m, t.chirp.data(), t.kernel.data()};
+    if (t.plan == nullptr) {
+        AnyLengthAccess::reserve(ws, t.m);
+    }
+    return {t.n, t.m, t.chirp.data(), t.kernel.data(), t.plan.get()};
 }
 
-void chirp_z_on(const ChirpPlan& plan, C* x, int direction, C* convolution, int* int_work,
-                double* twiddle_table)
+void chirp_z_on(const ChirpPlan& plan, fft_detail::FftPath path, C* x, int direction,
+                C* convolution, int* int_work, double* twiddle_table)
 {
-    chirp_z_with(plan.chirp, plan.kernel, plan.n, plan.m, x, direction, convolution,
-                 [&](C* p, int d) {
-                     complex_fft(2 * static_cast<int>(plan.m), d, reinterpret_cast<double*>(p),
-                                 int_work, twiddle_table);
-                 });
+    chirp_z_with(
+        plan.chirp, plan.kernel, plan.n, plan.m, x, direction, convolution, [&](C* p, int d) {
+            if (plan.mixed != nullptr) {
+                run_mixed_plan_on(path, *plan.mixed, d, p, convolution + plan.m);
+            } else {
+                fft_detail::complex_fft_on(path, 2 * static_cast<int>(plan.m), d,
+                                           reinterpret_cast<double*>(p), int_work, twiddle_table);
+            }
+        });
 }
 
 LinePlan line_plan(std::size_t n, FftWorkspace& ws)
@@ -213,8 +257,8 @@ LinePlan line_plan(std::size_t n, FftWorkspace& ws)
         p.scratch_points = n;
     } else {
         p.chirp = chirp_plan(n, ws);
-        p.scratch_points = p.chirp.m;
-        p.engine_points = p.chirp.m;
+        p.scratch_points = p.chirp.scratch_points();
+        p.engine_points = p.chirp.mixed != nullptr ? 1 : p.chirp.m;
     }
     return p;
 }
@@ -225,7 +269,7 @@ void line_plan_on(const LinePlan& plan, fft_detail::FftPath path, C* x, int dire
     if (plan.mixed != nullptr) {
         run_mixed_plan_on(path, *plan.mixed, direction, x, scratch);
     } else {
-        chirp_z_on(plan.chirp, x, direction, scratch, int_work, twiddle_table);
+        chirp_z_on(plan.chirp, path, x, direction, scratch, int_work, twiddle_table);
     }
 }
 

@@ -13,31 +13,40 @@
 
 namespace latfft::detail {
 
-// The chirp tables of a length n that is not a power of two, and m, the
-// power-of-two length of its convolution.
+// The chirp tables of a length n that is not a power of two, m, the length
+// of its convolution, and m's mixed-radix plan (null where m is a power of
+// two, which the engine transforms).
 struct ChirpPlan {
     std::size_t n, m;
     const std::complex<double>* chirp;
     const std::complex<double>* kernel;
+    const MixedPlan* mixed;
+
+    // The scratch of one transform: the convolution's m points, and m more
+    // for the mixed-radix plan's stages.
+    std::size_t scratch_points() const { return mixed != nullptr ? 2 * m : m; }
 };
 
 // The tables of n, built now unless held; also grows the workspace's work
-// arrays and builds its twiddle table for m points. The pointers stay valid
-// until the workspace builds the tables of another length.
+// arrays and builds its twiddle table for m points where m is a power of
+// two. The pointers stay valid until the workspace builds the tables of
+// another length.
 ChirpPlan chirp_plan(std::size_t n, FftWorkspace& ws);
 
-// The transform of the plan's n points at x in place, with the bits of fft:
-// `convolution` holds plan.m points of scratch; int_work is the caller's own
-// (at least fft_int_work_length(2 * plan.m) ints, int_work[0] and [1] copied
-// from the workspace's), and twiddle_table the workspace's, only read. On
-// the calling thread.
-void chirp_z_on(const ChirpPlan& plan, std::complex<double>* x, int direction,
-                std::complex<double>* convolution, int* int_work, double* twiddle_table);
+// The transform of the plan's n points at x in place, with the bits of fft,
+// on `path`: `convolution` holds plan.scratch_points() points of scratch;
+// where m is a power of two, int_work is the caller's own (at least
+// fft_int_work_length(2 * plan.m) ints, int_work[0] and [1] copied from the
+// workspace's) and twiddle_table the workspace's, only read (else neither is
+// read). On the calling thread.
+void chirp_z_on(const ChirpPlan& plan, fft_detail::FftPath path, std::complex<double>* x,
+                int direction, std::complex<double>* convolution, int* int_work,
+                double* twiddle_table);
 
 // What a length that is not a power of two takes: its mixed-radix plan
 // (mixed not null) or its chirp tables, with the points of scratch each line
-// needs (n, or the convolution's m) and the engine's length for the work
-// arrays (m, or 1 where the engine is not used).
+// needs (n, or the chirp's scratch_points()) and the engine's length for the
+// work arrays (a power-of-two m, or 1 where the engine is not used).
 struct LinePlan {
     const MixedPlan* mixed = nullptr;
     ChirpPlan chirp{};

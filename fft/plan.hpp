@@ -6,8 +6,9 @@
 //
 // The rule. A length n >= 2 that is not a power of two
 //   - with a prime factor above bluestein_prime_bound takes Bluestein's
-//     chirp-z transform over the power-of-two engine (any_length.cpp, in the
-//     order workspace.hpp states);
+//     chirp-z transform, its convolution of M >= 2N - 1 points (a power of
+//     two or 2^a 3^b 5^c, as workspace.hpp states) over the power-of-two
+//     engine or M's plan (any_length.cpp, in the order workspace.hpp states);
 //   - otherwise takes mixed-radix stages, one per factor, the factors in this
 //     order: every 4 (while 4 divides what is left), then a 2 if one is left,
 //     then the odd primes ascending, each as often as it divides. n = 1 has

@@ -30,18 +30,21 @@
 //            differences of the points j and p - j, with the constants
 //            unit_root(u, p) (sines negated for direction -1).
 // Any other length (4099, 65537, 1000003, 2 * 10007, ...) takes Bluestein's
-// chirp-z transform over the engine, in this order (the bits are the
-// library's, on every path and build). With M the least power of two
-// >= 2N - 1 and every complex product formed as (ar*br - ai*bi, ar*bi + ai*br):
-//   chirp   c[k] = (cos t, -sin t), t = u * (4 p / N), u = k^2 mod 2N
-//           (an exact integer), for k < N, with p the double nearest pi/4
-//           and cos t, sin t correctly rounded (trig.hpp);
+// chirp-z transform, in this order (the bits are the library's, on every
+// path and build). M is P, the least power of two >= 2N - 1, unless S, the
+// least 2^a 3^b 5^c >= 2N - 1, has 4P > 5S (then M = S); "the transform of
+// M points" is complex_fft's where M is a power of two, else the mixed-radix
+// stages of M above (plan.hpp); every complex product is formed as
+// (ar*br - ai*bi, ar*bi + ai*br):
+//   chirp   c[k] = (wr, -wi), (wr, wi) = unit_root(u, 2N) of trig.hpp (the
+//           root exp(+pi i u / N)), u = k^2 mod 2N, for k < N;
 //   kernel  b[j] = conj c[j] for j < N, b[M-j] = conj c[j] for 0 < j < N,
-//           0 elsewhere; K = complex_fft of b (M points, direction -1), each
-//           part times 1/M (exact);
-//   forward a[j] = x[j] c[j] for j < N and 0 up to M; A = complex_fft of a
-//           (direction -1); A[k] = A[k] K[k]; y = complex_fft of A (direction
-//           +1); X[k] = y[k] c[k] for k < N.
+//           0 elsewhere; K = the transform of b (M points, direction -1),
+//           each part divided by M (correctly rounded; for a power of two M
+//           the same as times 1/M);
+//   forward a[j] = x[j] c[j] for j < N and 0 up to M; A = the transform of a
+//           (direction -1); A[k] = A[k] K[k]; y = the transform of A
+//           (direction +1); X[k] = y[k] c[k] for k < N.
 //   backward is the conjugate of the forward transform of the conjugate
 //           (conjugation only flips the sign of imaginary parts).
 // A 2D transform with a dimension that is not a power of two transforms each
@@ -62,8 +65,11 @@
 // way to it (both directions share a length's plan or tables; a copy of the
 // workspace shares the plans, which never change once built). A mixed-radix
 // transform of N points takes N points of scratch beside its plan (about
-// 1.3 N twiddle factors); Bluestein's about 7 N. It is not thread-safe: give
-// each thread its own.
+// 1.3 N twiddle factors); Bluestein's keeps the chirp (N points), the kernel
+// (M) and M's plan (about M twiddle factors) and takes 2M points of scratch,
+// about 9 N in all (S is within a few per cent of 2N), or, for a power of
+// two M (at most 1.25 S), the engine's table instead of the plan and M of
+// scratch. It is not thread-safe: give each thread its own.
 //
 // Threads. set_threads(k) lets the workspace's transforms (fft, fft_2d and
 // the real-input ones) use k threads: the calling one and k - 1 of the
@@ -71,7 +77,8 @@
 // destroyed. The results are the same bits for every k. Transforms too
 // short to gain stay on the calling thread: 1D below 2^16 points, 2D below
 // 2^19 points (a 512 x 1024 matrix), 2D of other sizes below 2^14 points,
-// a 1D mixed-radix transform at any length, and the reference path. A copy
+// a 1D mixed-radix transform at any length, a 1D Bluestein transform whose
+// M is not a power of two, and the reference path. A copy
 // of a workspace has the same count and starts its own threads on first
 // use, and so does a workspace in a child made by fork() (the child has none
 // of the parent's threads). The raw interface of fft.hpp always runs on the
@@ -278,8 +285,9 @@ private:
     // For lengths that are not powers of two: the chirp tables of the last
     // few lengths used (see any_length.cpp) and working points.
     struct ChirpTables {
-        std::size_t n = 0, m = 0;  // the length, and the power-of-two length of the convolution
+        std::size_t n = 0, m = 0;  // the length, and the length of the convolution
         std::vector<std::complex<double>> chirp, kernel;
+        std::shared_ptr<const detail::MixedPlan> plan;  // m's, where m is not a power of two
         std::uint64_t last_used = 0;
     };
     std::vector<ChirpTables> chirps_;

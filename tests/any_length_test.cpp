@@ -30,30 +30,23 @@ C times(C a, C b)
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-// The power-of-two transform of `v` through the raw engine.
-void raw(std::vector<C>& v, int direction)
+// The transform of the M points of `v` (a power of two: the raw engine's;
+// else the mixed-radix stages, whose order the digests pin).
+void convolution_transform(std::vector<C>& v, int direction)
 {
-    const int n = 2 * static_cast<int>(v.size());
-    Work w(fft_int_work_length(n), fft_twiddle_table_length(n));
-    complex_fft(n, direction, reinterpret_cast<double*>(v.data()), w.int_work.data(),
-                w.table.data());
+    FftWorkspace ws;
+    fft(v, direction, ws);
 }
 
-// Bluestein's transform as workspace.hpp states it, written out plainly.
-std::vector<C> stated_fft(std::vector<C> x, int direction)
+// Bluestein's transform as workspace.hpp states it, written out plainly,
+// with its convolution of m points.
+std::vector<C> stated_fft(std::vector<C> x, std::size_t m, int direction)
 {
     const std::size_t n = x.size();
-    std::size_t m = 1;
-    while (m < 2 * n - 1) {
-        m *= 2;
-    }
     // The factors themselves are checked against MPFR in trig_test.cpp.
-    const double step = 4.0 * quarter_pi / static_cast<double>(n);
     std::vector<C> c(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const double angle =
-            static_cast<double>((static_cast<std::uint64_t>(k) * k) % (2 * n)) * step;
-        const CosSin f = correctly_rounded_cos_sin(angle);
+        const CosSin f = unit_root((static_cast<std::uint64_t>(k) * k) % (2 * n), 2 * n);
         c[k] = {f.cos, -f.sin};
     }
     std::vector<C> b(m, C(0.0, 0.0));
@@ -63,7 +56,7 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
             b[m - j] = std::conj(c[j]);
         }
     }
-    raw(b, -1);
+    convolution_transform(b, -1);
     for (C& z : b) {
         z = {z.real() / static_cast<double>(m), z.imag() / static_cast<double>(m)};
     }
@@ -72,11 +65,11 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
     for (std::size_t j = 0; j < n; ++j) {
         a[j] = times(backward ? C(x[j].real(), -x[j].imag()) : x[j], c[j]);
     }
-    raw(a, -1);
+    convolution_transform(a, -1);
     for (std::size_t k = 0; k < m; ++k) {
         a[k] = times(a[k], b[k]);
     }
-    raw(a, +1);
+    convolution_transform(a, +1);
     for (std::size_t k = 0; k < n; ++k) {
         const C y = times(a[k], c[k]);
         x[k] = backward ? C(y.real(), -y.imag()) : y;
@@ -85,9 +78,16 @@ std::vector<C> stated_fft(std::vector<C> x, int direction)
 }
 
 // Lengths with a prime factor above bluestein_prime_bound (plan.hpp), which
-// keep the chirp-z transform; the others take the mixed-radix stages, whose
-// order the digests pin (stated_order_test.cpp).
-constexpr std::size_t odd_lengths[] = {131, 262, 393, 1009, 4099};
+// keep the chirp-z transform (the others take the mixed-radix stages, whose
+// order the digests pin: stated_order_test.cpp), and the M workspace.hpp's
+// rule gives them: the least 2^a 3^b 5^c >= 2N - 1 (131: 270, 262: 540,
+// 393: 800, 4099: 8640, each below the power of two by more than 1.25), and
+// the power of two (509: 1024, itself the least; 1009: 2048, of 2025).
+struct Convolution {
+    std::size_t n, m;
+};
+constexpr Convolution odd_lengths[] = {{131, 270},  {262, 540},   {393, 800},
+                                       {509, 1024}, {1009, 2048}, {4099, 8640}};
 
 class AnyLengthOrder : public EnginePath {};
 
@@ -96,7 +96,7 @@ TEST_P(AnyLengthOrder, IsTheOneTheHeaderStates)
 {
     fft_detail::ScopedPath forced(GetParam());
     FftWorkspace ws;
-    for (const std::size_t n : odd_lengths) {
+    for (const auto [n, m] : odd_lengths) {
         for (const int direction : {forward, backward}) {
             for (const Kind kind : {Kind::rand, Kind::zr}) {
                 std::vector<C> x = complex_points(n, n + 3);
@@ -106,7 +106,7 @@ TEST_P(AnyLengthOrder, IsTheOneTheHeaderStates)
                         x[i] = {z[2 * i], z[2 * i + 1]};
                     }
                 }
-                const std::vector<C> want = stated_fft(x, direction);
+                const std::vector<C> want = stated_fft(x, m, direction);
                 fft(x, direction, ws);
                 EXPECT_TRUE(same_bits(doubles_of(x), doubles_of(want)))
                     << "N = " << n << ", direction " << direction;

@@ -132,6 +132,10 @@ std::vector<std::string> case_titles()
         add(std::string("fft 1000 ") + dir + " " + mixed_next() + " fresh zr");
         add(std::string("fft_2d 45 98 ") + dir + " " + mixed_next() + " fresh rand");
     }
+    // A Bluestein length whose convolution is a power of two (2048 points).
+    for (const char* dir : {"-1", "1"}) {
+        add(std::string("fft 1009 ") + dir + " " + mixed_next() + " fresh rand");
+    }
     return t;
 }
 

@@ -363,16 +363,30 @@ const StatedOrder::Chirp& StatedOrder::chirp(std::size_t n)
     if (!fresh) {
         return t;
     }
-    t.m = 1;
-    while (t.m < 2 * n - 1) {
-        t.m *= 2;
+    // M: the least power of two >= 2N - 1, unless the least number >= 2N - 1
+    // with no prime factor but 2, 3 and 5 is below it by more than 1.25.
+    std::size_t smooth = 2 * n - 1;
+    for (;; ++smooth) {
+        std::size_t r = smooth;
+        for (const std::size_t p : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+            while (r % p == 0) {
+                r /= p;
+            }
+        }
+        if (r == 1) {
+            break;
+        }
     }
-    const double step = 4.0 * quarter_pi() / static_cast<double>(n);
+    std::size_t power = 1;
+    while (power < 2 * n - 1) {
+        power *= 2;
+    }
+    t.m = 4 * power <= 5 * smooth ? power : smooth;
     t.c.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint64_t u = (static_cast<std::uint64_t>(k) * k) % (2 * n);
-        const auto [cs, sn] = cos_sin(static_cast<double>(u) * step);
-        t.c[k] = {cs, -sn};
+        const auto [wr, wi] = unit_root(u, 2 * n);
+        t.c[k] = {wr, -wi};
     }
     t.kernel.assign(t.m, C(0.0, 0.0));
     for (std::size_t j = 0; j < n; ++j) {
@@ -381,12 +395,23 @@ const StatedOrder::Chirp& StatedOrder::chirp(std::size_t n)
             t.kernel[t.m - j] = conjugate(t.c[j]);
         }
     }
-    complex_fft(2 * static_cast<int>(t.m), -1, reinterpret_cast<double*>(t.kernel.data()));
-    const double inverse_m = 1.0 / static_cast<double>(t.m);
+    convolution_transform(t.kernel, -1);
+    const auto m = static_cast<double>(t.m);
     for (C& z : t.kernel) {
-        z = {z.real() * inverse_m, z.imag() * inverse_m};
+        z = {z.real() / m, z.imag() / m};
     }
     return t;
+}
+
+// The transform of M points: complex_fft's for a power of two, else the
+// mixed-radix stages.
+void StatedOrder::convolution_transform(std::vector<C>& a, int direction)
+{
+    if (is_power_of_two(a.size())) {
+        complex_fft(2 * static_cast<int>(a.size()), direction, reinterpret_cast<double*>(a.data()));
+    } else {
+        mixed_radix(a, direction);
+    }
 }
 
 void StatedOrder::bluestein(std::vector<C>& x, int direction)
@@ -399,12 +424,11 @@ void StatedOrder::bluestein(std::vector<C>& x, int direction)
     for (std::size_t j = 0; j < n; ++j) {
         a[j] = times(backward ? conjugate(x[j]) : x[j], t.c[j]);
     }
-    const int doubles = 2 * static_cast<int>(t.m);
-    complex_fft(doubles, -1, reinterpret_cast<double*>(a.data()));
+    convolution_transform(a, -1);
     for (std::size_t k = 0; k < t.m; ++k) {
         a[k] = times(a[k], t.kernel[k]);
     }
-    complex_fft(doubles, +1, reinterpret_cast<double*>(a.data()));
+    convolution_transform(a, +1);
     for (std::size_t k = 0; k < n; ++k) {
         const C y = times(a[k], t.c[k]);
         x[k] = backward ? conjugate(y) : y;

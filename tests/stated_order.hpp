@@ -1,17 +1,19 @@
 // Every transform of the library written out a second time, plainly, from
 // the operation order its header states: complex_fft and complex_fft_2d
 // (the radix-4 stages after the bit-reversal permutation), fft and fft_2d of
-// any length (Bluestein's chirp-z transform; rows, then columns), and rfft,
-// irfft, rfft_2d and irfft_2d. Long-hand loops over whole arrays, one rounded
-// double operation per written operation, and no call into the library: the
-// expected digests of tests/data/fft-results.txt come from here, so that a
-// change to the library's order cannot move the expected bits with it.
+// any length (the mixed-radix stages, or Bluestein's chirp-z transform over
+// them; rows, then columns), and rfft, irfft, rfft_2d and irfft_2d.
+// Long-hand loops over whole arrays, one rounded double operation per
+// written operation, and no call into the library: the expected digests of
+// tests/data/fft-results.txt come from here, so that a change to the
+// library's order cannot move the expected bits with it.
 //
 // Every cosine and sine (the twiddle table, the real-input split factors and
 // the chirp) is the correctly rounded value of the stated double angle,
 // taken from MPFR; the angle steps start from the correctly rounded pi/4
-// where the headers write atan(1). The mixed-radix factors follow unit_root's
-// octant rule (trig.hpp), written out again here over those cosines and sines.
+// where the headers write atan(1). The mixed-radix factors and the chirp
+// follow unit_root's octant rule (trig.hpp), written out again here over
+// those cosines and sines.
 //
 // Sizes as in the library: complex_fft takes n doubles (n/2 points, a power
 // of two), complex_fft_2d n1 rows of n2 doubles; the others count points
@@ -71,6 +73,7 @@ private:
     void half_fft(std::vector<double>& z, int direction);
     void half_fft_2d(std::vector<double>& z, std::size_t rows, std::size_t cols, int direction);
     const Chirp& chirp(std::size_t n);
+    void convolution_transform(std::vector<C>& a, int direction);
     void bluestein(std::vector<C>& x, int direction);
     std::pair<double, double> unit_root(std::uint64_t u, std::uint64_t n) const;
     void mixed_radix(std::vector<C>& x, int direction);

@@ -128,7 +128,7 @@ TEST(WorkspaceThreads, RealInputAndAnyLengthGiveTheSingleThreadBits)
     rfft_2d(m, rows, cols, mb, four);
     EXPECT_TRUE(same_bits(as_doubles(mb), as_doubles(ma)));
 
-    // 100003 points take a convolution of 2^18 points.
+    // 100003 points take the chirp-z transform (a convolution of 202500 points).
     const std::vector<double> odd = generate(2 * 100003, 47, Kind::rand);
     EXPECT_TRUE(same_bits(transform_with(four, {0, 100003}, forward, odd),
                           transform_with(one, {0, 100003}, forward, odd)));
