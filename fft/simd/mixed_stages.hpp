@@ -19,6 +19,7 @@
 #include "fft/stages/odd_radix.hpp"
 #include "fft/stages/radix2.hpp"
 #include "fft/stages/radix4.hpp"
+#include "fft/stages/radix8.hpp"
 
 namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
@@ -92,7 +93,9 @@ struct MixedLanes<double> {
     static void store_run(double* p, double re, double im) { store_spread(p, 0, re, im); }
 };
 
-// The butterfly of radix P (0: an odd radix at run time) on x[0..p).
+// The butterfly of radix P (0: an odd radix at run time) on x[0..p); c and
+// t are the radix's constants (radix 8 reads c[1], the cosine of
+// unit_root(1, 8)).
 template <int P, bool Backward, typename T>
 LATFFT_INLINE inline void mixed_butterfly(Point<T>* x, int p, const T* c, const T* t)
 {
@@ -100,6 +103,8 @@ LATFFT_INLINE inline void mixed_butterfly(Point<T>* x, int p, const T* c, const 
         stages::radix2_butterfly<Backward>(x);
     } else if constexpr (P == 4) {
         stages::radix4_butterfly<Backward>(x);
+    } else if constexpr (P == 8) {
+        stages::radix8_butterfly<Backward>(x, c[1]);
     } else {
         stages::odd_butterfly<P>(x, p, c, t);
     }
@@ -154,8 +159,8 @@ LATFFT_INLINE inline std::size_t across_i(const StageView& v, std::size_t i, int
     return i;
 }
 
-// c[u] and t[u] of odd_radix.hpp for the stage's radix (none for 2 and 4),
-// and their broadcasts.
+// c[u] and t[u] of odd_radix.hpp for the stage's radix (none for 2 and 4;
+// radix 8 reads c[1]), and their broadcasts.
 template <class V, int P, bool Backward>
 inline void radix_constants(const detail::MixedPlan& plan, const detail::PlanStage& st, double* c,
                             double* t, V* cv, V* tv)
@@ -294,6 +299,7 @@ void mixed_stage_of(const detail::MixedPlan& plan, const detail::PlanStage& st, 
     case 4: mixed_stage<V, 4, Backward>(plan, st, in, out); break;
     case 5: mixed_stage<V, 5, Backward>(plan, st, in, out); break;
     case 7: mixed_stage<V, 7, Backward>(plan, st, in, out); break;
+    case 8: mixed_stage<V, 8, Backward>(plan, st, in, out); break;
     default: mixed_stage<V, 0, Backward>(plan, st, in, out); break;
     }
 }
@@ -378,6 +384,7 @@ void mixed_stage_lines_of(const detail::MixedPlan& plan, const detail::PlanStage
     case 4: mixed_stage_lines<V, 4, Backward>(plan, st, in, out, count); break;
     case 5: mixed_stage_lines<V, 5, Backward>(plan, st, in, out, count); break;
     case 7: mixed_stage_lines<V, 7, Backward>(plan, st, in, out, count); break;
+    case 8: mixed_stage_lines<V, 8, Backward>(plan, st, in, out, count); break;
     default: mixed_stage_lines<V, 0, Backward>(plan, st, in, out, count); break;
     }
 }
