@@ -26,8 +26,11 @@
 // exp(+2 pi i u / n), and "times" for the backward direction (+1)
 // (yr wr - yi wi, yr wi + yi wr) and for the forward direction (-1) the
 // conjugate root's product (yr wr + yi wi, yi wr - yr wi). The stages run in
-// order from the data; the last one's output, if it is the scratch, is
-// copied back. Direction is carried by the butterflies and the products
+// order from the data, each into the other array of the two, so that the
+// last one writes the data: with an odd number of stages the first one
+// (l1 = 1, whose butterfly (i, 0) reads and writes the same points
+// i + ido m) runs in place on the data. Where a stage writes does not change
+// a bit of what it computes. Direction is carried by the butterflies and the products
 // alone: no data is conjugated.
 //
 // The butterflies, each operation rounded on its own in this order (s the

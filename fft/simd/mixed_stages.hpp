@@ -1,9 +1,9 @@
 // The runner of a mixed-radix plan (plan.hpp) over one path's vectors: each
 // stage's butterflies (fft/stages/) with its twiddle products, W butterflies
-// at a time in the lanes of V, then the copy back if the last stage wrote
-// the scratch. A lane does exactly the scalar operations of its butterfly,
-// so every path, the reference (V = double) included, gives the same bits;
-// the paths differ only in which butterflies share a vector:
+// at a time in the lanes of V, the first stage in place when the count is
+// odd (so that the last writes the data; plan.hpp). A lane does exactly the scalar operations of
+// its butterfly, so every path, the reference (V = double) included, gives the same bits; the paths
+// differ only in which butterflies share a vector:
 //   ido - 1 >= W  neighbouring i (lane k: i + k), the twiddles loaded from
 //                 the plan's split arrays; i = 0 (no twiddle) on its own, and
 //                 the rest of a run in narrower lanes where the path has them;
@@ -11,7 +11,6 @@
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -396,17 +395,15 @@ void run_mixed_plan_lines(const detail::MixedPlan& plan, int direction, double* 
                           std::size_t count)
 {
     double* from = x;
-    double* to = scratch;
+    double* to = plan.stages.size() % 2 == 1 ? x : scratch;
     for (const detail::PlanStage& st : plan.stages) {
         if (direction >= 0) {
             mixed_stage_lines_of<V, true>(plan, st, from, to, count);
         } else {
             mixed_stage_lines_of<V, false>(plan, st, from, to, count);
         }
-        std::swap(from, to);
-    }
-    if (from != x) {
-        std::copy_n(from, 2 * plan.n * count, x);
+        from = to;
+        to = to == x ? scratch : x;
     }
 }
 
@@ -416,17 +413,15 @@ template <class V>
 void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, double* scratch)
 {
     double* from = x;
-    double* to = scratch;
+    double* to = plan.stages.size() % 2 == 1 ? x : scratch;
     for (const detail::PlanStage& st : plan.stages) {
         if (direction >= 0) {
             mixed_stage_of<V, true>(plan, st, from, to);
         } else {
             mixed_stage_of<V, false>(plan, st, from, to);
         }
-        std::swap(from, to);
-    }
-    if (from != x) {
-        std::copy_n(from, 2 * plan.n, x);
+        from = to;
+        to = to == x ? scratch : x;
     }
 }
 
