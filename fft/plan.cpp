@@ -10,11 +10,14 @@ namespace latfft::detail {
 std::vector<int> plan_factors(std::size_t n)
 {
     std::vector<int> f;
-    while (n % 4 == 0) {
+    while (n % 8 == 0) {
+        f.push_back(8);
+        n /= 8;
+    }
+    if (n % 4 == 0) {
         f.push_back(4);
         n /= 4;
-    }
-    if (n % 2 == 0) {
+    } else if (n % 2 == 0) {
         f.push_back(2);
         n /= 2;
     }

@@ -10,9 +10,10 @@
 //     two or 2^a 3^b 5^c, as workspace.hpp states) over the power-of-two
 //     engine or M's plan (any_length.cpp, in the order workspace.hpp states);
 //   - otherwise takes mixed-radix stages, one per factor, the factors in this
-//     order: every 4 (while 4 divides what is left), then a 2 if one is left,
-//     then the odd primes ascending, each as often as it divides. n = 1 has
-//     no stage (the identity).
+//     order: every 8 (while 8 divides what is left), then a 4 or a 2 if one
+//     is left, then the odd primes ascending, each as often as it divides.
+//     n = 1 has no stage (the identity). Eights first: a radix-8 stage does
+//     the work of a radix-4 and a radix-2 stage in one pass over the data.
 //
 // Stages (Stockham autosort, out of place between the data and n points of
 // scratch). Stage s has radix p, l1 = the product of the radices before it
@@ -26,8 +27,11 @@
 // exp(+2 pi i u / n), and "times" for the backward direction (+1)
 // (yr wr - yi wi, yr wi + yi wr) and for the forward direction (-1) the
 // conjugate root's product (yr wr + yi wi, yi wr - yr wi). The stages run in
-// order from the data; the last one's output, if it is the scratch, is
-// copied back. Direction is carried by the butterflies and the products
+// order from the data, each into the other array of the two, so that the
+// last one writes the data: with an odd number of stages the first one
+// (l1 = 1, whose butterfly (i, 0) reads and writes the same points
+// i + ido m) runs in place on the data. Where a stage writes does not change
+// a bit of what it computes. Direction is carried by the butterflies and the products
 // alone: no data is conjugated.
 //
 // The butterflies, each operation rounded on its own in this order (s the
@@ -37,6 +41,18 @@
 //            y0 = t1 + t3, y2 = t1 - t3;
 //            s = +1: y1 = (t2r - t4i, t2i + t4r), y3 = (t2r + t4i, t2i - t4r);
 //            s = -1: y1 = (t2r + t4i, t2i - t4r), y3 = (t2r - t4i, t2i + t4r).
+//   radix 8  with P(a, b) = a + s i b and M(a, b) = a - s i b taken part by
+//            part as radix 4's y1 and y3 are (s = +1: P = (ar - bi, ai + br),
+//            M = (ar + bi, ai - br); s = -1 the other way round), and
+//            c8 = the cosine of unit_root(1, 8) (= its sine):
+//            for j = 0..3, a_j = x_j + x_{j+4}, b_j = x_j - x_{j+4};
+//            t1 = a0 + a2, t2 = a0 - a2, t3 = a1 + a3, t4 = a1 - a3;
+//            y0 = t1 + t3, y4 = t1 - t3, y2 = P(t2, t4), y6 = M(t2, t4);
+//            d1, d3 = b1, b3 turned by exp(s i pi / 4):
+//              s = +1: d = ((br - bi) c8, (br + bi) c8),
+//              s = -1: d = ((br + bi) c8, (bi - br) c8);
+//            u1 = P(b0, b2), u2 = M(b0, b2), v1 = P(d1, d3), v2 = M(d1, d3);
+//            y1 = u1 + v1, y5 = u1 - v1, y3 = P(u2, v2), y7 = M(u2, v2).
 //   odd p    (3, 5, 7 and every other odd prime up to the bound; one
 //            formula), h = (p - 1) / 2: for j = 1..h, a_j = x_j + x_{p-j},
 //            b_j = x_j - x_{p-j}; y0 = (..((x0 + a_1) + a_2) .. + a_h);

@@ -24,9 +24,11 @@ using L = std::complex<long double>;
 TEST(MixedRadixPlan, FactorsComeInTheStatedOrder)
 {
     using V = std::vector<int>;
-    EXPECT_EQ(detail::plan_factors(1000), (V{4, 2, 5, 5, 5}));
-    EXPECT_EQ(detail::plan_factors(1080), (V{4, 2, 3, 3, 3, 5}));
-    EXPECT_EQ(detail::plan_factors(48), (V{4, 4, 3}));
+    EXPECT_EQ(detail::plan_factors(1000), (V{8, 5, 5, 5}));
+    EXPECT_EQ(detail::plan_factors(1080), (V{8, 3, 3, 3, 5}));
+    EXPECT_EQ(detail::plan_factors(1920), (V{8, 8, 2, 3, 5}));
+    EXPECT_EQ(detail::plan_factors(96), (V{8, 4, 3}));
+    EXPECT_EQ(detail::plan_factors(12), (V{4, 3}));
     EXPECT_EQ(detail::plan_factors(2 * 3 * 5 * 7 * 11), (V{2, 3, 5, 7, 11}));
     EXPECT_EQ(detail::plan_factors(13 * 13 * 7), (V{7, 13, 13}));
     EXPECT_EQ(detail::plan_factors(1), V{});
@@ -44,10 +46,10 @@ TEST(MixedRadixPlan, PrimesAboveTheBoundTakeBluestein)
 // Every radix alone, powers and mixtures of them, lengths where the vector
 // lanes run across i and across k with remainders, primes up to the bound,
 // and Bluestein lengths around them.
-constexpr std::size_t lengths[] = {1,   3,   5,   6,    7,    9,    10,   11,   12,  13,
-                                   15,  17,  18,  20,   25,   27,   28,   30,   45,  49,
-                                   63,  97,  100, 121,  125,  127,  131,  210,  243, 262,
-                                   343, 625, 768, 1000, 1080, 1536, 2310, 2401, 2744};
+constexpr std::size_t lengths[] = {1,   3,   5,   6,   7,    9,    10,   11,   12,   13,   15,
+                                   17,  18,  20,  24,  25,   27,   28,   30,   40,   45,   49,
+                                   63,  72,  97,  100, 121,  125,  127,  131,  210,  243,  262,
+                                   320, 343, 625, 768, 1000, 1080, 1536, 1920, 2310, 2401, 2744};
 
 // ||X - X_exact|| <= c eps log2(N) ||X_exact|| (2-norms, log2 N at least 1).
 // Largest ratio measured here: 0.35 (the chirp-z lengths 1.4).
@@ -89,7 +91,9 @@ TEST_P(MixedRadixPaths, GiveTheReferenceBits)
     for (const std::size_t n : lengths) {
         shapes.emplace_back(0, n);
     }
-    shapes.insert(shapes.end(), {{12, 10}, {30, 25}, {45, 64}, {64, 45}, {100, 100}, {3, 1000}});
+    shapes.insert(
+        shapes.end(),
+        {{12, 10}, {30, 25}, {45, 64}, {64, 45}, {100, 100}, {3, 1000}, {24, 40}, {40, 24}});
     for (const auto& [rows, cols] : shapes) {
         const std::size_t points = rows == 0 ? cols : rows * cols;
         for (const Kind kind : {Kind::rand, Kind::zr}) {
@@ -118,6 +122,8 @@ TEST_P(MixedRadixThreads, GiveTheBitsOfOneThread)
     expect_threads_match_one(GetParam(), {0, 3 * 5 * 7 * 11 * 13 * 4}, {2, 3, 8});
     expect_threads_match_one(GetParam(), {120, 270}, {2, 3, 8});
     expect_threads_match_one(GetParam(), {256, 105}, {2, 5});
+    expect_threads_match_one(GetParam(), {0, 8 * 8 * 3 * 5 * 7 * 11}, {2, 3});
+    expect_threads_match_one(GetParam(), {200, 72}, {2, 3});
 }
 
 LATFFT_INSTANTIATE_ALL_PATHS(MixedRadixThreads);

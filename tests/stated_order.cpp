@@ -442,15 +442,18 @@ namespace {
 // The largest prime factor at which a length keeps the mixed-radix stages.
 constexpr std::size_t prime_bound = 127;
 
-// The radices of n: 4s, a 2, then the odd primes ascending.
+// The radices of n: 8s, a 4 or a 2, then the odd primes ascending.
 std::vector<std::size_t> radices(std::size_t n)
 {
     std::vector<std::size_t> f;
-    while (n % 4 == 0) {
+    while (n % 8 == 0) {
+        f.push_back(8);
+        n /= 8;
+    }
+    if (n % 4 == 0) {
         f.push_back(4);
         n /= 4;
-    }
-    if (n % 2 == 0) {
+    } else if (n % 2 == 0) {
         f.push_back(2);
         n /= 2;
     }
@@ -519,6 +522,45 @@ void StatedOrder::mixed_radix(std::vector<C>& x, int direction)
                     const C minus = {t2.real() + t4.imag(), t2.imag() - t4.real()};
                     y[1] = backward ? plus : minus;
                     y[3] = backward ? minus : plus;
+                } else if (p == 8) {
+                    // a + s i b and a - s i b, part by part.
+                    const auto plus_si = [backward](C u, C v) {
+                        return backward ? C(u.real() - v.imag(), u.imag() + v.real())
+                                        : C(u.real() + v.imag(), u.imag() - v.real());
+                    };
+                    const auto minus_si = [backward](C u, C v) {
+                        return backward ? C(u.real() + v.imag(), u.imag() - v.real())
+                                        : C(u.real() - v.imag(), u.imag() + v.real());
+                    };
+                    // b times exp(s i pi / 4); c[1] is the cosine of unit_root(1, 8).
+                    const double c8 = c[1];
+                    const auto turn = [backward, c8](C v) {
+                        return backward ? C((v.real() - v.imag()) * c8, (v.real() + v.imag()) * c8)
+                                        : C((v.real() + v.imag()) * c8, (v.imag() - v.real()) * c8);
+                    };
+                    C s8[4], d8[4];
+                    for (std::size_t j = 0; j < 4; ++j) {
+                        s8[j] = {a[j].real() + a[j + 4].real(), a[j].imag() + a[j + 4].imag()};
+                        d8[j] = {a[j].real() - a[j + 4].real(), a[j].imag() - a[j + 4].imag()};
+                    }
+                    const C t1 = {s8[0].real() + s8[2].real(), s8[0].imag() + s8[2].imag()};
+                    const C t2 = {s8[0].real() - s8[2].real(), s8[0].imag() - s8[2].imag()};
+                    const C t3 = {s8[1].real() + s8[3].real(), s8[1].imag() + s8[3].imag()};
+                    const C t4 = {s8[1].real() - s8[3].real(), s8[1].imag() - s8[3].imag()};
+                    y[0] = {t1.real() + t3.real(), t1.imag() + t3.imag()};
+                    y[4] = {t1.real() - t3.real(), t1.imag() - t3.imag()};
+                    y[2] = plus_si(t2, t4);
+                    y[6] = minus_si(t2, t4);
+                    const C d1 = turn(d8[1]);
+                    const C d3 = turn(d8[3]);
+                    const C u1 = plus_si(d8[0], d8[2]);
+                    const C u2 = minus_si(d8[0], d8[2]);
+                    const C v1 = plus_si(d1, d3);
+                    const C v2 = minus_si(d1, d3);
+                    y[1] = {u1.real() + v1.real(), u1.imag() + v1.imag()};
+                    y[5] = {u1.real() - v1.real(), u1.imag() - v1.imag()};
+                    y[3] = plus_si(u2, v2);
+                    y[7] = minus_si(u2, v2);
                 } else {
                     const std::size_t h = (p - 1) / 2;
                     std::vector<C> sum(h + 1), diff(h + 1);

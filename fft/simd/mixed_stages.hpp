@@ -1,9 +1,9 @@
 // The runner of a mixed-radix plan (plan.hpp) over one path's vectors: each
 // stage's butterflies (fft/stages/) with its twiddle products, W butterflies
-// at a time in the lanes of V, then the copy back if the last stage wrote
-// the scratch. A lane does exactly the scalar operations of its butterfly,
-// so every path, the reference (V = double) included, gives the same bits;
-// the paths differ only in which butterflies share a vector:
+// at a time in the lanes of V, the first stage in place when the count is
+// odd (so that the last writes the data; plan.hpp). A lane does exactly the scalar operations of
+// its butterfly, so every path, the reference (V = double) included, gives the same bits; the paths
+// differ only in which butterflies share a vector:
 //   ido - 1 >= W  neighbouring i (lane k: i + k), the twiddles loaded from
 //                 the plan's split arrays; i = 0 (no twiddle) on its own, and
 //                 the rest of a run in narrower lanes where the path has them;
@@ -11,7 +11,6 @@
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -19,6 +18,7 @@
 #include "fft/stages/odd_radix.hpp"
 #include "fft/stages/radix2.hpp"
 #include "fft/stages/radix4.hpp"
+#include "fft/stages/radix8.hpp"
 
 namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
@@ -87,7 +87,9 @@ struct MixedLanes<double> {
     static void store_run(double* p, double re, double im) { store_spread(p, 0, re, im); }
 };
 
-// The butterfly of radix P (0: an odd radix at run time) on x[0..p).
+// The butterfly of radix P (0: an odd radix at run time) on x[0..p); c and
+// t are the radix's constants (radix 8 reads c[1], the cosine of
+// unit_root(1, 8)).
 template <int P, bool Backward, typename T>
 LATFFT_INLINE inline void mixed_butterfly(Point<T>* x, int p, const T* c, const T* t)
 {
@@ -95,6 +97,8 @@ LATFFT_INLINE inline void mixed_butterfly(Point<T>* x, int p, const T* c, const 
         stages::radix2_butterfly<Backward>(x);
     } else if constexpr (P == 4) {
         stages::radix4_butterfly<Backward>(x);
+    } else if constexpr (P == 8) {
+        stages::radix8_butterfly<Backward>(x, c[1]);
     } else {
         stages::odd_butterfly<P>(x, p, c, t);
     }
@@ -149,8 +153,8 @@ LATFFT_INLINE inline std::size_t across_i(const StageView& v, std::size_t i, int
     return i;
 }
 
-// c[u] and t[u] of odd_radix.hpp for the stage's radix (none for 2 and 4),
-// and their broadcasts.
+// c[u] and t[u] of odd_radix.hpp for the stage's radix (none for 2 and 4;
+// radix 8 reads c[1]), and their broadcasts.
 template <class V, int P, bool Backward>
 inline void radix_constants(const detail::MixedPlan& plan, const detail::PlanStage& st, double* c,
                             double* t, V* cv, V* tv)
@@ -289,6 +293,7 @@ void mixed_stage_of(const detail::MixedPlan& plan, const detail::PlanStage& st, 
     case 4: mixed_stage<V, 4, Backward>(plan, st, in, out); break;
     case 5: mixed_stage<V, 5, Backward>(plan, st, in, out); break;
     case 7: mixed_stage<V, 7, Backward>(plan, st, in, out); break;
+    case 8: mixed_stage<V, 8, Backward>(plan, st, in, out); break;
     default: mixed_stage<V, 0, Backward>(plan, st, in, out); break;
     }
 }
@@ -373,6 +378,7 @@ void mixed_stage_lines_of(const detail::MixedPlan& plan, const detail::PlanStage
     case 4: mixed_stage_lines<V, 4, Backward>(plan, st, in, out, count); break;
     case 5: mixed_stage_lines<V, 5, Backward>(plan, st, in, out, count); break;
     case 7: mixed_stage_lines<V, 7, Backward>(plan, st, in, out, count); break;
+    case 8: mixed_stage_lines<V, 8, Backward>(plan, st, in, out, count); break;
     default: mixed_stage_lines<V, 0, Backward>(plan, st, in, out, count); break;
     }
 }
@@ -384,17 +390,15 @@ void run_mixed_plan_lines(const detail::MixedPlan& plan, int direction, double* 
                           std::size_t count)
 {
     double* from = x;
-    double* to = scratch;
+    double* to = plan.stages.size() % 2 == 1 ? x : scratch;
     for (const detail::PlanStage& st : plan.stages) {
         if (direction >= 0) {
             mixed_stage_lines_of<V, true>(plan, st, from, to, count);
         } else {
             mixed_stage_lines_of<V, false>(plan, st, from, to, count);
         }
-        std::swap(from, to);
-    }
-    if (from != x) {
-        std::copy_n(from, 2 * plan.n * count, x);
+        from = to;
+        to = to == x ? scratch : x;
     }
 }
 
@@ -404,17 +408,15 @@ template <class V>
 void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, double* scratch)
 {
     double* from = x;
-    double* to = scratch;
+    double* to = plan.stages.size() % 2 == 1 ? x : scratch;
     for (const detail::PlanStage& st : plan.stages) {
         if (direction >= 0) {
             mixed_stage_of<V, true>(plan, st, from, to);
         } else {
             mixed_stage_of<V, false>(plan, st, from, to);
         }
-        std::swap(from, to);
-    }
-    if (from != x) {
-        std::copy_n(from, 2 * plan.n, x);
+        from = to;
+        to = to == x ? scratch : x;
     }
 }
 
