@@ -15,6 +15,7 @@
 #include "fft/lines_batch_detail.hpp"
 #include "fft/lines_detail.hpp"
 #include "fft/parallel_detail.hpp"
+#include "fft/plan.hpp"
 #include "fft/real_fft.hpp"
 #include "fft/thread_pool.hpp"
 
@@ -374,7 +375,11 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
         const std::size_t groups = static_cast<std::size_t>(fft_detail::line_buffer_points) / n;
         p.block = stride > 1 ? lanes * std::clamp<std::size_t>(groups, 2, 64) : 4 * lanes;
     } else if (stride > 1) {
-        p.block = std::clamp<std::size_t>(lane_points_max / n, 1, copied_lines_max);
+        // Mixed-radix lines run a block at once with a line in each vector
+        // lane: a block fills the lanes, however long the lines.
+        const std::size_t least = !p.pow2 && detail::takes_mixed_radix(n) ? lanes : 1;
+        p.block =
+            std::clamp<std::size_t>(lane_points_max / n, least, std::max(least, copied_lines_max));
     } else {
         p.block = 1;
     }

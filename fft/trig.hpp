@@ -36,17 +36,15 @@ inline CosSin correctly_rounded_cos_sin(double angle)
 
 // cos and sin of 2 pi u / n, for 0 <= u < n <= 2^40, from the one angle of
 // the first octant that the symmetries of the circle map to it, so that every
-// factor is as accurate as one of [0, pi/4] and exact where the value is 0,
-// +-1/2 or +-1. The factors of the transforms of lengths that are not powers
-// of two come from here. In this order:
+// factor is as accurate as one of [0, pi/4] and exact where the value is 0 or
+// +-1. The factors of the transforms of lengths that are not powers of two
+// come from here. In this order:
 //   q = 8u, o = q / n (the octant, 0..7, integer division), e = q - o n;
 //   r = e for even o, n - e for odd o (so 0 <= r <= n);
 //   b = (r * p) / n, each operation rounded, p = quarter_pi, and
 //   (c, s) = correctly_rounded_cos_sin(b), except that s = c when r = n
 //   (the angle is an odd multiple of pi/4, and both parts come from the
-//   cosine, so that the eight such factors agree in magnitude), and s = 1/2
-//   when 3r = 2n (b stands for pi/6, whose sine is a double: the rounded b
-//   lies below pi/6, and its sine would round to the double below 1/2);
+//   cosine, so that the eight such factors agree in magnitude);
 //   then, with m = the quadrant (o + 1) / 2 mod 4 and t = s for even o and
 //   0 - s for odd o:
 //     m = 0: (c, t)    m = 1: (0 - t, c)    m = 2: (0 - c, 0 - t)    m = 3: (t, 0 - c).
@@ -64,7 +62,7 @@ inline CosSin unit_root(std::uint64_t u, std::uint64_t n)
     const double b = (static_cast<double>(r) * quarter_pi) / static_cast<double>(n);
     const CosSin f = trig_detail::cos_sin(b);
     const double c = f.cos;
-    const double sine = r == n ? f.cos : 3 * r == 2 * n ? 0.5 : f.sin;
+    const double sine = r == n ? f.cos : f.sin;
     const double t = odd ? 0.0 - sine : sine;
     switch (((o + 1) / 2) % 4) {
     case 0: return {c, t};

@@ -477,7 +477,7 @@ std::pair<double, double> StatedOrder::unit_root(std::uint64_t u, std::uint64_t 
     const std::uint64_t r = odd ? n - rest : rest;
     const double angle = (static_cast<double>(r) * quarter_pi()) / static_cast<double>(n);
     const auto [c, sn] = cos_sin(angle);
-    const double s = r == n ? c : 3 * r == 2 * n ? 0.5 : sn;
+    const double s = r == n ? c : sn;
     const double t = odd ? 0.0 - s : s;
     switch ((octant + 1) / 2 % 4) {
     case 0: return {c, t};

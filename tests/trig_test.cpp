@@ -309,8 +309,7 @@ TEST(TrigArguments, OutsideTheRangeThrow)
 }
 
 // The factors of the other lengths: within 2.5e-16 of cos and sin of
-// 2 pi u / n, exact at the quarters and where a part is +-1/2, and conjugate
-// under u -> n - u.
+// 2 pi u / n, exact at the quarters, and conjugate under u -> n - u.
 TEST(UnitRoot, IsAccurateExactAtTheQuartersAndSymmetric)
 {
     mpfr_t angle, c, s;
@@ -338,14 +337,6 @@ TEST(UnitRoot, IsAccurateExactAtTheQuartersAndSymmetric)
                 const CosSin g = unit_root(n - u, n);
                 EXPECT_EQ(g.cos, f.cos) << u << " of " << n;
                 EXPECT_EQ(g.sin, -f.sin) << u << " of " << n;
-            }
-        }
-        // The twelfths of the circle whose parts are +-1/2: exact.
-        for (std::uint64_t twelfth = 0; twelfth < 12; ++twelfth) {
-            if ((twelfth * n) % 12 == 0 && twelfth % 3 != 0) {
-                const CosSin f = unit_root(twelfth * n / 12, n);
-                EXPECT_EQ(std::abs(twelfth % 6 == 2 || twelfth % 6 == 4 ? f.cos : f.sin), 0.5)
-                    << twelfth << " twelfths of " << n;
             }
         }
         for (std::uint64_t quarter = 0; quarter < 4; ++quarter) {
