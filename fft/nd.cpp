@@ -184,12 +184,14 @@ using fft_detail::LineSigns;
 // Lines of up to lane_points_max / lanes points go through the engine's
 // batches (W lines per vector, simd/lines.hpp) in a buffer of at most 512
 // KiB, half a core's L2 on the machines measured, so that every stage of a
-// batch runs in L2; contiguous lines only up to contiguous_kernel_max points,
-// beyond which the 1D engine in place does better. Other lines are copied out
+// batch runs in L2; contiguous lines only up to contiguous_kernel_max points:
+// from 64 points on, the 1D engine in place, line after line, does better
+// (its register kernels vectorise within a line, no transposes, and it reads
+// the array front to back: 10000 lines of 64 points ran in half the time). Other lines are copied out
 // in blocks of neighbouring lines (each row of the array read once per
 // block) for the 1D engine, the mixed-radix plan or the chirp-z transform.
 constexpr std::size_t lane_points_max = std::size_t{1} << 15;
-constexpr std::size_t contiguous_kernel_max = 512;
+constexpr std::size_t contiguous_kernel_max = 32;
 constexpr std::size_t copied_lines_max = 8;
 // Passes of fewer points stay on the calling thread.
 constexpr std::size_t parallel_min_points = std::size_t{1} << 14;

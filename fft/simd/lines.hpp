@@ -16,13 +16,17 @@
 // Lines past the last of a batch of fewer than W are read as zeros and never
 // written. Neighbouring lines are read as packed vectors (several groups of
 // W per visit of a row), contiguous ones through an 8 x 8 lane transpose
-// where the vectors have eight lanes, others point by point.
+// where the vectors have eight lanes, others point by point. Eight
+// contiguous lines of 16 points skip the buffer: they stay in registers
+// from their loads to their stores (sixteen_point_kernel).
 //
 // V is any of the vector types of vectors.hpp, or V1 below (one lane: the
 // reference path's form). Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 #include "fft/lines_batch_detail.hpp"
 #include "fft/power_of_two_plan.hpp"
@@ -343,6 +347,121 @@ void wide_batches(const LineBatch& t, const PowerOfTwoPlan& plan, int k0, int gr
     }
 }
 
+// The register kernel of 16-point lines, eight contiguous lines at once:
+// the points stay in registers from their loads (8 x 8 lane transposes of
+// eight points of the eight lines) through both stages to their stores,
+// with no pass over the lane buffer. Its butterflies, their factors and
+// their order within each lane are those of lane_stages: the stage of span
+// 1 (groups 0 .. 3), then the last stage of span 4.
+
+// Calls f(std::integral_constant<int, I>{}) for I = 0 .. N - 1, unrolled.
+template <int N, class F>
+LATFFT_INLINE inline void unrolled(F&& f)
+{
+    [&]<int... I>(std::integer_sequence<int, I...>) LATFFT_INLINE
+    {
+        (f(std::integral_constant<int, I>{}), ...);
+    }
+    (std::make_integer_sequence<int, N>{});
+}
+
+// j with its `bits` low bits reversed.
+constexpr int reversed_bits(int j, int bits)
+{
+    int r = 0;
+    for (int b = 0; b < bits; ++b) {
+        r = (r << 1) | ((j >> b) & 1);
+    }
+    return r;
+}
+
+// The packed order of vectors.hpp: lane m of a packed load holds point
+// packed_lane[m] of its eight.
+constexpr int packed_lane[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+
+// The radix-4 butterfly of group G on p0..p3, the factors of general
+// groups from held (lane_radix4_stage's).
+template <bool Negative, int G, class V>
+LATFFT_INLINE inline void group_butterfly(Point<V>& p0, Point<V>& p1, Point<V>& p2, Point<V>& p3,
+                                          const Twiddles<V>* held, V c)
+{
+    if constexpr (G == 0) {
+        butterfly<Negative, Group::zero>(p0, p1, p2, p3, Twiddles<V>{}, c);
+    } else if constexpr (G == 1) {
+        butterfly<Negative, Group::one>(p0, p1, p2, p3, Twiddles<V>{}, c);
+    } else {
+        butterfly<Negative, Group::general>(p0, p1, p2, p3, held[G], c);
+    }
+}
+
+// The eight contiguous 16-point lines from line k0, conjugated as they are
+// read when `conjugate` (the plan's permutation), the last stage storing
+// conjugates when ConjugatedLast.
+template <class V, bool Negative, bool ConjugatedLast>
+LATFFT_INLINE inline void sixteen_point_lines(const LineBatch& t, int k0, bool conjugate,
+                                              const Twiddles<V>* held, V c)
+{
+    const double* from = t.src + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
+    double* to = t.a + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
+    Point<V> p[16];  // in bit-reversed order
+    unrolled<2>([&](auto h) LATFFT_INLINE {
+        constexpr int j0 = 8 * decltype(h)::value;
+        V re[8], im[8];
+        for (int k = 0; k < 8; ++k) {
+            V::load_packed(from + k * t.line_stride + 2 * j0, re[k], im[k]);
+        }
+        V::transpose(re);
+        V::transpose(im);
+        unrolled<8>([&](auto m) LATFFT_INLINE {
+            constexpr int at = reversed_bits(j0 + packed_lane[decltype(m)::value], 4);
+            p[at].r = re[decltype(m)::value];
+            p[at].i = conjugate ? -im[decltype(m)::value] : im[decltype(m)::value];
+        });
+    });
+    unrolled<4>([&](auto g) LATFFT_INLINE {
+        constexpr int b = 4 * decltype(g)::value;
+        group_butterfly<Negative, decltype(g)::value>(p[b], p[b + 1], p[b + 2], p[b + 3], held, c);
+    });
+    for (int j = 0; j < 4; ++j) {
+        if constexpr (ConjugatedLast) {
+            last_radix4_conjugate(p[j], p[j + 4], p[j + 8], p[j + 12]);
+        } else {
+            butterfly<Negative, Group::zero>(p[j], p[j + 4], p[j + 8], p[j + 12], Twiddles<V>{}, c);
+        }
+    }
+    unrolled<2>([&](auto h) LATFFT_INLINE {
+        constexpr int j0 = 8 * decltype(h)::value;
+        V re[8], im[8];
+        for (int m = 0; m < 8; ++m) {
+            re[m] = p[j0 + packed_lane[m]].r;
+            im[m] = p[j0 + packed_lane[m]].i;
+        }
+        V::transpose(re);
+        V::transpose(im);
+        for (int k = 0; k < 8; ++k) {
+            V::store_packed(to + k * t.line_stride + 2 * j0, re[k], im[k]);
+        }
+    });
+}
+
+// Eight contiguous 16-point lines from line k0 (vectors of eight lanes).
+template <class V>
+void sixteen_point_kernel(const LineBatch& t, const PowerOfTwoPlan& plan, int k0,
+                          const Twiddles<V>* held)
+{
+    if constexpr (TransposesEight<V>) {
+        const bool conjugate = plan.permutation() == PermutationKind::bit_reverse_conjugate;
+        const V c = V::broadcast(t.table[2]);
+        if (plan.conjugated_last()) {
+            sixteen_point_lines<V, false, true>(t, k0, conjugate, held, c);
+        } else if (plan.conjugated_factors()) {
+            sixteen_point_lines<V, true, false>(t, k0, conjugate, held, c);
+        } else {
+            sixteen_point_lines<V, false, false>(t, k0, conjugate, held, c);
+        }
+    }
+}
+
 // The whole batch (see lines_batch_detail.hpp): neighbouring lines as many
 // groups of W at a time as the buffer holds, other lines W at a time.
 template <class V>
@@ -371,6 +490,10 @@ void transform_line_batch(const LineBatch& t)
     const bool transposed = TransposesEight<V> && t.point_stride == 2 && t.points >= V::W;
     for (; k0 < t.lines; k0 += V::W) {
         const int count = t.lines - k0 < V::W ? t.lines - k0 : V::W;
+        if (transposed && count == V::W && t.points == 16) {
+            sixteen_point_kernel<V>(t, plan, k0, held);
+            continue;
+        }
         if (transposed && count == V::W) {
             read_transposed<V>(t, k0, conjugate, b);
             plan_stages<V>(plan, t.table, b, held);
