@@ -187,9 +187,10 @@ using fft_detail::LineSigns;
 // batch runs in L2; contiguous lines only up to contiguous_kernel_max points:
 // from 64 points on, the 1D engine in place, line after line, does better
 // (its register kernels vectorise within a line, no transposes, and it reads
-// the array front to back: 10000 lines of 64 points ran in half the time). Other lines are copied out
-// in blocks of neighbouring lines (each row of the array read once per
-// block) for the 1D engine, the mixed-radix plan or the chirp-z transform.
+// the array front to back: 10000 lines of 64 points ran in half the time).
+// Other lines are copied out in blocks of neighbouring lines (each row of
+// the array read once per block) for the 1D engine, the mixed-radix plan or
+// the chirp-z transform.
 constexpr std::size_t lane_points_max = std::size_t{1} << 15;
 constexpr std::size_t contiguous_kernel_max = 32;
 constexpr std::size_t copied_lines_max = 8;

@@ -445,9 +445,11 @@ LATFFT_INLINE inline void sixteen_point_lines(const LineBatch& t, int k0, bool c
 }
 
 // Eight contiguous 16-point lines from line k0 (vectors of eight lanes).
+// Kept out of line: inlined, its unrolled body tips the compiler's inlining
+// of the batch's other loops.
 template <class V>
-void sixteen_point_kernel(const LineBatch& t, const PowerOfTwoPlan& plan, int k0,
-                          const Twiddles<V>* held)
+__attribute__((noinline)) void sixteen_point_kernel(const LineBatch& t, const PowerOfTwoPlan& plan,
+                                                    int k0, const Twiddles<V>* held)
 {
     if constexpr (TransposesEight<V>) {
         const bool conjugate = plan.permutation() == PermutationKind::bit_reverse_conjugate;
