@@ -649,6 +649,12 @@ py::array scaled(Buffer<C>& b, double factor, bool conjugate)
 }
 
 // Complex to complex over distinct axes (fft, ifft: all in one direction).
+// Lines along the last axis of at most this many points go through
+// fft_axis's vector batches, which read them from the input where it is, in
+// registers, and write the output: no copy of the input ((100000, 16):
+// two thirds of the time). Longer lines are copied one by one anyway.
+constexpr std::size_t read_in_place_max = 32;
+
 // When the first transform is along the last axis, or over the planes of the
 // last two (rank 3 and more), each block of the input is transformed right
 // after its copy (fitted_input); then the other steps on the whole array.
@@ -669,7 +675,9 @@ py::array c2c_distinct(const py::array& a, const Shape& fitted, const std::vecto
                 latfft::fft_2d(std::span<C>(p, rows * cols), rows, cols, direction, ws);
             });
         });
-    } else if (!f.planes && nd >= 2 && steps[0].axis != nd - 1 && usable_as_is<C>(a, fitted)) {
+    } else if (!f.planes && nd >= 2 &&
+               (steps[0].axis != nd - 1 || fitted[nd - 1] <= read_in_place_max) &&
+               usable_as_is<C>(a, fitted)) {
         // A first step along another axis reads the input where it is and
         // writes the output: no copy of the input. (Along the last axis, the
         // copy in blocks below, each transformed while it is in the cache,
