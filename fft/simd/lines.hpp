@@ -311,7 +311,12 @@ constexpr int held_factor_points = 64;
 // `groups` groups of W neighbouring lines from line k0 (line_stride 2) at
 // once, each into its own lane buffer: each row of the array is visited once
 // for all of them, a longer run per visit, which memory serves better than
-// runs of 2W doubles far apart. The next run of as many is fetched meanwhile.
+// runs of 2W doubles far apart. Meanwhile the same run rows_ahead rows on
+// is fetched: a row lies far from the next (the lines' stride), beyond what
+// the hardware prefetchers follow, and a batch holds a single run per row,
+// so a fetch of the next batch's runs came too late or not at all.
+constexpr int rows_ahead = 2;
+
 template <class V>
 void wide_batches(const LineBatch& t, const PowerOfTwoPlan& plan, int k0, int groups, Point<V>* b,
                   const Twiddles<V>* held)
@@ -319,14 +324,14 @@ void wide_batches(const LineBatch& t, const PowerOfTwoPlan& plan, int k0, int gr
     const bool conjugate = plan.permutation() == PermutationKind::bit_reverse_conjugate;
     const double* from = t.src + 2 * static_cast<std::ptrdiff_t>(k0);
     double* a = t.a + 2 * static_cast<std::ptrdiff_t>(k0);
-    const int span = 2 * V::W * groups;
-    const bool next = k0 + 2 * V::W * groups <= t.lines;
     for (int j = 0; j < t.points; ++j) {
         const double* row = from + j * t.point_stride;
+        const double* ahead = row + rows_ahead * t.point_stride;
+        const bool fetch = j + rows_ahead < t.points;
         for (int g = 0; g < groups; ++g) {
-            if (next) {
-                __builtin_prefetch(row + span + 2 * V::W * g);
-                __builtin_prefetch(row + span + 2 * V::W * g + 2 * V::W - 1);
+            if (fetch) {
+                __builtin_prefetch(ahead + 2 * V::W * g);
+                __builtin_prefetch(ahead + 2 * V::W * g + 2 * V::W - 1);
             }
             Point<V>& p = b[g * t.points + t.rev[j]];
             V::load_packed(row + 2 * V::W * g, p.r, p.i);
