@@ -240,23 +240,50 @@ concept TransposesEight = V::W == 8 && requires(V* x)
 // W consecutive points of each line read as one packed pair of vectors,
 // then the lanes transposed so that a vector holds one point of every line;
 // written back the same way. Wide loads and stores instead of one per point
-// and line. Lane j of a packed vector holds point perm[j] of its W, the
-// packed order of vectors.hpp.
+// and line. Lane m of a packed vector holds point packed_lane[m] of its W,
+// the packed order of vectors.hpp.
+constexpr int packed_lane[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+
+// Points packed_lane[m] (m < 8) of the eight lines at a, line_stride doubles
+// apart, lane k holding line k's: re[m] and im[m].
+template <class V>
+LATFFT_INLINE inline void load_eight_points(const double* a, std::ptrdiff_t line_stride, V (&re)[8],
+                                            V (&im)[8])
+{
+    for (int k = 0; k < 8; ++k) {
+        V::load_packed(a + k * line_stride, re[k], im[k]);
+    }
+    V::transpose(re);
+    V::transpose(im);
+}
+
+// Points q[0 .. 7] (lane k: line k's) into the eight lines at a.
+template <class V>
+LATFFT_INLINE inline void store_eight_points(const Point<V>* q, double* a,
+                                             std::ptrdiff_t line_stride)
+{
+    V re[8], im[8];
+    for (int m = 0; m < 8; ++m) {
+        re[m] = q[packed_lane[m]].r;
+        im[m] = q[packed_lane[m]].i;
+    }
+    V::transpose(re);
+    V::transpose(im);
+    for (int k = 0; k < 8; ++k) {
+        V::store_packed(a + k * line_stride, re[k], im[k]);
+    }
+}
+
 template <class V>
 void read_transposed(const LineBatch& t, int k0, bool conjugate, Point<V>* b)
 {
     if constexpr (TransposesEight<V>) {
-        constexpr int perm[8] = {0, 4, 1, 5, 2, 6, 3, 7};
         const double* a = t.src + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
         for (int j0 = 0; j0 < t.points; j0 += 8) {
             V re[8], im[8];
-            for (int k = 0; k < 8; ++k) {
-                V::load_packed(a + k * t.line_stride + 2 * j0, re[k], im[k]);
-            }
-            V::transpose(re);
-            V::transpose(im);
+            load_eight_points<V>(a + 2 * j0, t.line_stride, re, im);
             for (int m = 0; m < 8; ++m) {
-                Point<V>& p = b[t.rev[j0 + perm[m]]];
+                Point<V>& p = b[t.rev[j0 + packed_lane[m]]];
                 p.r = re[m];
                 p.i = conjugate ? -im[m] : im[m];
             }
@@ -268,19 +295,9 @@ template <class V>
 void write_transposed(const LineBatch& t, int k0, const Point<V>* b)
 {
     if constexpr (TransposesEight<V>) {
-        constexpr int perm[8] = {0, 4, 1, 5, 2, 6, 3, 7};
         double* a = t.a + static_cast<std::ptrdiff_t>(k0) * t.line_stride;
         for (int j0 = 0; j0 < t.points; j0 += 8) {
-            V re[8], im[8];
-            for (int m = 0; m < 8; ++m) {
-                re[m] = b[j0 + perm[m]].r;
-                im[m] = b[j0 + perm[m]].i;
-            }
-            V::transpose(re);
-            V::transpose(im);
-            for (int k = 0; k < 8; ++k) {
-                V::store_packed(a + k * t.line_stride + 2 * j0, re[k], im[k]);
-            }
+            store_eight_points<V>(b + j0, a + 2 * j0, t.line_stride);
         }
     }
 }
@@ -380,10 +397,6 @@ constexpr int reversed_bits(int j, int bits)
     return r;
 }
 
-// The packed order of vectors.hpp: lane m of a packed load holds point
-// packed_lane[m] of its eight.
-constexpr int packed_lane[8] = {0, 4, 1, 5, 2, 6, 3, 7};
-
 // The radix-4 butterfly of group G on p0..p3, the factors of general
 // groups from held (lane_radix4_stage's).
 template <bool Negative, int G, class V>
@@ -412,11 +425,7 @@ LATFFT_INLINE inline void sixteen_point_lines(const LineBatch& t, int k0, bool c
     unrolled<2>([&](auto h) LATFFT_INLINE {
         constexpr int j0 = 8 * decltype(h)::value;
         V re[8], im[8];
-        for (int k = 0; k < 8; ++k) {
-            V::load_packed(from + k * t.line_stride + 2 * j0, re[k], im[k]);
-        }
-        V::transpose(re);
-        V::transpose(im);
+        load_eight_points<V>(from + 2 * j0, t.line_stride, re, im);
         unrolled<8>([&](auto m) LATFFT_INLINE {
             constexpr int at = reversed_bits(j0 + packed_lane[decltype(m)::value], 4);
             p[at].r = re[decltype(m)::value];
@@ -434,19 +443,8 @@ LATFFT_INLINE inline void sixteen_point_lines(const LineBatch& t, int k0, bool c
             butterfly<Negative, Group::zero>(p[j], p[j + 4], p[j + 8], p[j + 12], Twiddles<V>{}, c);
         }
     }
-    unrolled<2>([&](auto h) LATFFT_INLINE {
-        constexpr int j0 = 8 * decltype(h)::value;
-        V re[8], im[8];
-        for (int m = 0; m < 8; ++m) {
-            re[m] = p[j0 + packed_lane[m]].r;
-            im[m] = p[j0 + packed_lane[m]].i;
-        }
-        V::transpose(re);
-        V::transpose(im);
-        for (int k = 0; k < 8; ++k) {
-            V::store_packed(to + k * t.line_stride + 2 * j0, re[k], im[k]);
-        }
-    });
+    store_eight_points<V>(p, to, t.line_stride);
+    store_eight_points<V>(p + 8, to + 16, t.line_stride);
 }
 
 // Eight contiguous 16-point lines from line k0 (vectors of eight lanes).
