@@ -649,11 +649,14 @@ py::array scaled(Buffer<C>& b, double factor, bool conjugate)
 }
 
 // Complex to complex over distinct axes (fft, ifft: all in one direction).
-// Lines along the last axis of at most this many points go through
-// fft_axis's vector batches, which read them from the input where it is, in
-// registers, and write the output: no copy of the input ((100000, 16):
-// two thirds of the time). Longer lines are copied one by one anyway.
-constexpr std::size_t read_in_place_max = 32;
+// Lines along the last axis of at most this many points are read by
+// fft_axis from the input where it is, into the output: lines of up to 32
+// points through its vector batches, in registers; longer ones each copied
+// into the output and transformed there while in the L1 cache. Both beat a
+// copy of the input in blocks and a pass over each block ((100000, 16):
+// 0.82 of numpy's time to 0.45; (10000, 64): 0.71 to 0.52). At 1024
+// points the two ways are even.
+constexpr std::size_t read_in_place_max = 512;
 
 // When the first transform is along the last axis, or over the planes of the
 // last two (rank 3 and more), each block of the input is transformed right
