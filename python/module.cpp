@@ -648,7 +648,6 @@ py::array scaled(Buffer<C>& b, double factor, bool conjugate)
     return b.array;
 }
 
-// Complex to complex over distinct axes (fft, ifft: all in one direction).
 // Lines along the last axis of at most this many points are read by
 // fft_axis from the input where it is, into the output: lines of up to 32
 // points through its vector batches, in registers; longer ones each copied
@@ -658,6 +657,7 @@ py::array scaled(Buffer<C>& b, double factor, bool conjugate)
 // points the two ways are even.
 constexpr std::size_t read_in_place_max = 512;
 
+// Complex to complex over distinct axes (fft, ifft: all in one direction).
 // When the first transform is along the last axis, or over the planes of the
 // last two (rank 3 and more), each block of the input is transformed right
 // after its copy (fitted_input); then the other steps on the whole array.
@@ -681,10 +681,11 @@ py::array c2c_distinct(const py::array& a, const Shape& fitted, const std::vecto
     } else if (!f.planes && nd >= 2 &&
                (steps[0].axis != nd - 1 || fitted[nd - 1] <= read_in_place_max) &&
                usable_as_is<C>(a, fitted)) {
-        // A first step along another axis reads the input where it is and
-        // writes the output: no copy of the input. (Along the last axis, the
-        // copy in blocks below, each transformed while it is in the cache,
-        // does better than lines read from memory.)
+        // A first step along another axis, or along the last one with
+        // lines of at most read_in_place_max points, reads the input where
+        // it is and writes the output: no copy of the input. (Longer lines
+        // along the last axis take the copy in blocks below, each block
+        // transformed while it is in the cache.)
         done = 1;
         b = make_buffer<C>(fitted);
         const Lines l = lines_of(fitted, steps[0].axis);
