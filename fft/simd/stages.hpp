@@ -291,19 +291,20 @@ void stage_on(double* a, int n, int l, const double* table, TaskRunner* runner)
 }
 
 // Every stage of the plan but the last (of span l doubles) on its run of n
-// doubles, from stage `from` on: stage by stage when the run fits in cache
+// doubles, from stage `from` on (up to stage `to` when it is given and the
+// run fits in cache): stage by stage when the run fits in cache
 // (so that a vector can span the groups of the first stage), else depth
 // first on blocks, then stage by stage above the blocks. A single thread
 // takes the run's 4 or 2 blocks of l doubles; threads take more, smaller
 // blocks, at least four per thread where the run allows.
 template <class VW, class VN, bool Negative>
 void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const double* table,
-                    TaskRunner* runner)
+                    TaskRunner* runner, int to = -1)
 {
     const int n = 2 * plan.points;
     const int leading = leading_count(plan);
     if (n <= leaf_doubles) {
-        for (int k = from; k < leading; ++k) {
+        for (int k = from; k < (to < 0 ? leading : to); ++k) {
             const int s = span_doubles(plan, k);
             stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), table);
         }
@@ -325,6 +326,118 @@ void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const doubl
     }
 }
 
+// --- The last two stages in one pass -----------------------------------------
+//
+// In a run that fits in cache, the plan's last stage and the radix-4 stage
+// before it read and write the same points, so they run together on those
+// points while they are in registers: one pass over the run instead of two.
+// Every butterfly of the earlier stage still runs before the butterflies of
+// the last stage that read its results, on the same points with the same
+// factors.
+
+// The radix-4 stage before the last one has this many groups: 2 when the
+// last stage is radix-2 (the two halves of the run), 4 when it is radix-4.
+inline int groups_before_last(const PowerOfTwoPlan& plan)
+{
+    return plan.last().kind == StageKind::radix2_last ? 2 : 4;
+}
+
+// The radix-4 stage of span l = n / 8 doubles (groups 0 and 1, the run's
+// two halves) and the last, radix-2, stage of span n / 2 doubles, over the
+// run of n doubles: the butterflies at doubles j + {0, l, 2l, 3l} of each
+// half, then the radix-2 butterflies between the halves.
+template <class V, bool Negative>
+__attribute__((flatten)) void last_radix4_radix2(double* a, int n, Conjugation last,
+                                                 const double* table)
+{
+    const int l = n / 8;
+    double* b = a + n / 2;
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    for (int j = 0; j < l; j += 2 * V::W) {
+        Point<V> x[4], y[4];
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            V::load_packed(a + j + q * l, x[q].r, x[q].i);
+            V::load_packed(b + j + q * l, y[q].r, y[q].i);
+        }
+        butterfly<Negative, Group::zero>(x[0], x[1], x[2], x[3], none, cos45);
+        butterfly<Negative, Group::one>(y[0], y[1], y[2], y[3], none, cos45);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            if (last == Conjugation::conjugate) {
+                last_radix2_conjugate(x[q], y[q]);
+            } else {
+                radix2_butterfly(x[q], y[q]);
+            }
+            V::store_packed(a + j + q * l, x[q].r, x[q].i);
+            V::store_packed(b + j + q * l, y[q].r, y[q].i);
+        }
+    }
+}
+
+// The radix-4 stage of span l = n / 16 doubles (groups 0 .. 3, the run's
+// quarters) and the last, radix-4, stage of span n / 4 doubles (group 0),
+// over the run of n doubles: for each j, the four groups' butterflies at
+// doubles 4 l g + j + {0, l, 2l, 3l}, then the last stage's four butterflies
+// across the groups.
+template <class V, bool Negative>
+__attribute__((flatten)) void last_two_radix4(double* a, int n, Conjugation last,
+                                              const double* table)
+{
+    const int l = n / 16;
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    const Twiddles<V> w2 = broadcast<V>(group_twiddles(2, table));
+    const Twiddles<V> w3 = broadcast<V>(group_twiddles(3, table));
+    for (int j = 0; j < l; j += 2 * V::W) {
+        Point<V> x[4][4];  // x[g][q]: point q of group g's butterfly
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q) {
+                V::load_packed(a + 4 * l * g + q * l + j, x[g][q].r, x[g][q].i);
+            }
+        }
+        butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
+        butterfly<Negative, Group::one>(x[1][0], x[1][1], x[1][2], x[1][3], none, cos45);
+        butterfly<Negative, Group::general>(x[2][0], x[2][1], x[2][2], x[2][3], w2, cos45);
+        butterfly<Negative, Group::general>(x[3][0], x[3][1], x[3][2], x[3][3], w3, cos45);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            if (last == Conjugation::conjugate) {
+                last_radix4_conjugate(x[0][q], x[1][q], x[2][q], x[3][q]);
+            } else {
+                butterfly<Negative, Group::zero>(x[0][q], x[1][q], x[2][q], x[3][q], none, cos45);
+            }
+#pragma GCC unroll 4
+            for (int g = 0; g < 4; ++g) {
+                V::store_packed(a + 4 * l * g + q * l + j, x[g][q].r, x[g][q].i);
+            }
+        }
+    }
+}
+
+// The pass of last_two_radix4 reads 16 points a span apart; from spans of
+// 512 doubles (4 KiB) on they fall into one set of the level-1 cache and
+// evict each other (measured slower at 2^12 and 2^14 points, faster at
+// 2^10). last_radix4_radix2 reads 8, which the cache holds at every span.
+constexpr int max_fused_span_doubles = 256;
+
+// Whether the last two stages of the plan take one pass: the run fits in
+// cache, the radix-4 stage before the last has not run yet, and its span
+// holds whole vectors of V (and, with four groups, stays below
+// max_fused_span_doubles).
+template <class V>
+inline bool fuses_last_two(const PowerOfTwoPlan& plan, FirstStage first)
+{
+    const int n = 2 * plan.points;
+    const int groups = groups_before_last(plan);
+    const int l = n / (4 * groups);
+    return n <= leaf_doubles && leading_count(plan) > stages_done(first) && l >= 2 * V::W &&
+           (groups == 2 || l <= max_fused_span_doubles);
+}
+
 // The stages of the plan of a run of points (at least 2), after the first
 // ones that ran with the permutation: the one-dimensional transform's
 // (conjugate_data) or a row of the two-dimensional transform's
@@ -337,6 +450,16 @@ void run_stages(double* a, const PowerOfTwoPlan& plan, FirstStage first, const d
     const PowerOfTwoStage s = plan.last();
     const int l = 2 * s.span;
     const Conjugation c = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
+    if (fuses_last_two<VW>(plan, first)) {
+        leading_stages<VW, VN, Negative>(a, plan, stages_done(first), table, runner,
+                                         leading_count(plan) - 1);
+        if (s.kind == StageKind::radix2_last) {
+            last_radix4_radix2<VW, Negative>(a, n, c, table);
+        } else {
+            last_two_radix4<VW, Negative>(a, n, c, table);
+        }
+        return;
+    }
     leading_stages<VW, VN, Negative>(a, plan, stages_done(first), table, runner);
     const int parts = n > leaf_doubles ? task_count(runner, n) : 1;
     if (parts == 1) {

@@ -433,6 +433,28 @@ struct V8 {
             _mm512_castpd_si512(x.v),
             _mm512_setr_epi64(0, 0, 0, 0, INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN)))};
     }
+
+    // On interleaved storage (four points per vector): the unaligned load
+    // and store, every point conjugated, and a 4 x 4 transpose of points
+    // between four vectors (point j of the k-th becomes point k of the j-th).
+    static void storeu(double* p, V8 x) { _mm512_storeu_pd(p, x.v); }
+    static V8 conjugate_points(V8 x)
+    {
+        return {_mm512_castsi512_pd(_mm512_xor_si512(
+            _mm512_castpd_si512(x.v),
+            _mm512_setr_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN)))};
+    }
+    static void transpose_points(V8& a, V8& b, V8& c, V8& d)
+    {
+        const __m512d t0 = _mm512_shuffle_f64x2(a.v, b.v, 0x44);  // a0 a1 b0 b1
+        const __m512d t1 = _mm512_shuffle_f64x2(a.v, b.v, 0xEE);  // a2 a3 b2 b3
+        const __m512d t2 = _mm512_shuffle_f64x2(c.v, d.v, 0x44);
+        const __m512d t3 = _mm512_shuffle_f64x2(c.v, d.v, 0xEE);
+        a.v = _mm512_shuffle_f64x2(t0, t2, 0x88);  // a0 b0 c0 d0
+        b.v = _mm512_shuffle_f64x2(t0, t2, 0xDD);
+        c.v = _mm512_shuffle_f64x2(t1, t3, 0x88);
+        d.v = _mm512_shuffle_f64x2(t1, t3, 0xDD);
+    }
 };
 #endif
 
@@ -478,6 +500,20 @@ concept HoldsOctets = V::W == 8 && requires(const double* p, double* q, V (&x)[4
     V::store_consecutive(q, y, y);
     V::halves_of_pairs(p, y, y);
     V::halves_of_pair(p, y, y);
+};
+
+// Blocks of 4 x 4 interleaved points transposed in four vectors.
+template <class V>
+concept TransposesPoints = V::W == 8 && requires(const double* p, double* q, V x)
+{
+    {
+        V::loadu(p)
+        } -> std::same_as<V>;
+    V::storeu(q, x);
+    V::transpose_points(x, x, x, x);
+    {
+        V::conjugate_points(x)
+        } -> std::same_as<V>;
 };
 
 // Pairs of interleaved points exchanged between two vectors.
