@@ -49,8 +49,9 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
                               ? Conjugation::conjugate
                               : Conjugation::none;
     const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
-    // The whole plan of 16, 32 and 64 points straight through in registers,
-    // its permutation in the loads (register_blocks.hpp).
+    // The whole plan of 16 to 128 points straight through in registers (128
+    // points as two blocks of 64), its permutation in the loads
+    // (register_blocks.hpp).
     if constexpr (HoldsQuads<VN>) {
         if (n == 32) {
             whole_16_points<VN, false>(a, c, last, twiddle_table);
@@ -62,6 +63,10 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
         }
         if (n == 128) {
             whole_64_points<VN, false>(a, c, last, twiddle_table);
+            return;
+        }
+        if (n == 256) {
+            whole_128_points<VN, false>(a, c, last, twiddle_table);
             return;
         }
     }

@@ -6,7 +6,8 @@
 //   - 64-point blocks (eight-lane vectors, 16 registers): the stages of
 //     spans 2, 8 and 32, after the same exchanges;
 //   - 16, 32 and 64 points (four-lane vectors): the whole transform, with the
-//     permutation in the loads.
+//     permutation in the loads; 128 points the same way, as two blocks of
+//     64 (the first held aside on the stack until every input is read).
 //
 // A block of 16 points k (doubles 32k .. 32k + 31 of the run) holds the four
 // groups 4k .. 4k + 3 of the stage of span 2 and the whole group k of the
@@ -211,25 +212,28 @@ __attribute__((flatten)) void whole_32_points(double* a, Conjugation c, Conjugat
     V::store_consecutive(a + 56, y3.r, y3.i);
 }
 
-// The whole transform of a run of 64 points (128 doubles) in registers, as
-// whole_16_points: point 16 k + 4 q + c of the permuted run is point
-// 16 rev(c) + 4 rev(q) + rev(k) of the input, so the input's points
-// 16 rev(c) .. 16 rev(c) + 15 hold position c of the first-stage groups of
-// all four blocks of 16, which load_quads<true> sorts into the blocks'
-// lanes. Then the first stage (groups 0 .. 15), a transpose per block, the
-// stage of span 8 (groups 0 .. 3, one per block) and the last, radix-4,
-// stage across the four blocks.
-template <class V, bool Negative>
-__attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugation last,
-                                              const double* table)
+// The stages of spans 2 and 8 of the 64-point block K of a run of 64 M
+// points (M = 1 or 2), into x, with the permutation in the loads, as
+// whole_16_points: point 64 K + 16 k + 4 q + c of the permuted run is point
+// M (16 rev(c) + 4 rev(q) + rev(k)) + rev_M(K) of the input (rev_M over
+// log2 M bits), so the input's points M (16 rev(c) + t) + rev_M(K), t < 16,
+// hold position c of the first-stage groups of all four blocks of 16 of the
+// block, which load_quads<true, M> sorts into the blocks' lanes. Then the
+// first stage (groups 16 K .. 16 K + 15), a transpose per block of 16 and
+// the stage of span 8 (groups 4 K .. 4 K + 3, one per block of 16). x[k][q]
+// holds the points 64 K + 16 k + 4 q .. 64 K + 16 k + 4 q + 3, lane j point
+// 64 K + 16 k + 4 q + j.
+template <class V, bool Negative, int K, int M>
+LATFFT_INLINE inline void block_64_points(const double* a, Conjugation c, const double* table,
+                                          Point<V> (&x)[4][4])
 {
-    // x[k][c]: block k, position c of its first-stage groups.
-    Point<V> x[4][4];
+    static_assert(M == 1 || M == 2);
     constexpr int rev[4] = {0, 2, 1, 3};
+    constexpr int first_input = K;  // rev_M(K)
 #pragma GCC unroll 4
     for (int pos = 0; pos < 4; ++pos) {
         V re[4], im[4];
-        V::template load_quads<true>(a + 32 * rev[pos], re, im);
+        V::template load_quads<true, M>(a + 2 * (16 * M * rev[pos] + first_input), re, im);
 #pragma GCC unroll 4
         for (int v = 0; v < 4; ++v) {
             x[rev[v]][pos] = {re[v], c == Conjugation::conjugate ? -im[v] : im[v]};
@@ -237,23 +241,71 @@ __attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugat
     }
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
-    first_stage_groups_0_to_3<V, Negative>(x[0][0], x[0][1], x[0][2], x[0][3], cos45, table);
-#pragma GCC unroll 3
-    for (int k = 1; k < 4; ++k) {
+    if constexpr (K == 0) {
+        first_stage_groups_0_to_3<V, Negative>(x[0][0], x[0][1], x[0][2], x[0][3], cos45, table);
+    }
+#pragma GCC unroll 4
+    for (int k = K == 0 ? 1 : 0; k < 4; ++k) {
         butterfly<Negative, Group::general>(x[k][0], x[k][1], x[k][2], x[k][3],
-                                            first_stage_factors<V>(4 * k, table), cos45);
+                                            first_stage_factors<V>(16 * K + 4 * k, table), cos45);
     }
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         V::transpose(x[k][0].r, x[k][1].r, x[k][2].r, x[k][3].r);
         V::transpose(x[k][0].i, x[k][1].i, x[k][2].i, x[k][3].i);
     }
-    butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
-    butterfly<Negative, Group::one>(x[1][0], x[1][1], x[1][2], x[1][3], none, cos45);
-    butterfly<Negative, Group::general>(x[2][0], x[2][1], x[2][2], x[2][3],
-                                        broadcast<V>(group_twiddles(2, table)), cos45);
-    butterfly<Negative, Group::general>(x[3][0], x[3][1], x[3][2], x[3][3],
-                                        broadcast<V>(group_twiddles(3, table)), cos45);
+    if constexpr (K == 0) {
+        butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
+        butterfly<Negative, Group::one>(x[1][0], x[1][1], x[1][2], x[1][3], none, cos45);
+    }
+#pragma GCC unroll 4
+    for (int k = K == 0 ? 2 : 0; k < 4; ++k) {
+        butterfly<Negative, Group::general>(x[k][0], x[k][1], x[k][2], x[k][3],
+                                            broadcast<V>(group_twiddles(4 * K + k, table)), cos45);
+    }
+}
+
+// The stage of span 32 on the block x of block_64_points: its group K
+// (exact forms for groups 0 and 1), one butterfly per q across the blocks
+// of 16.
+template <class V, bool Negative, int K>
+LATFFT_INLINE inline void span32_of_block(Point<V> (&x)[4][4], const double* table)
+{
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    constexpr Group G = K == 0 ? Group::zero : K == 1 ? Group::one : Group::general;
+    const Twiddles<V> w = G == Group::general ? broadcast<V>(group_twiddles(K, table)) : none;
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        butterfly<Negative, G>(x[0][q], x[1][q], x[2][q], x[3][q], w, cos45);
+    }
+}
+
+// Stores x[k][q] (a block of block_64_points) at the points 64 K + 16 k + 4 q
+// of the run at a.
+template <class V>
+LATFFT_INLINE inline void store_block_64(double* a, int K, const Point<V> (&x)[4][4])
+{
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            V::store_consecutive(a + 128 * K + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
+        }
+    }
+}
+
+// The whole transform of a run of 64 points (128 doubles) in registers: the
+// block of block_64_points and the last, radix-4, stage across its four
+// blocks of 16.
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    Point<V> x[4][4];
+    block_64_points<V, Negative, 0, 1>(a, c, table, x);
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
 #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
         if (last == Conjugation::conjugate) {
@@ -262,12 +314,71 @@ __attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugat
             butterfly<Negative, Group::zero>(x[0][q], x[1][q], x[2][q], x[3][q], none, cos45);
         }
     }
+    store_block_64(a, 0, x);
+}
+
+// Blocks of block_64_points kept aside on the stack while the next block
+// is read: x[k][q] at doubles 2 W (4 k + q) of `held` (real parts, then
+// imaginary), and back.
+template <class V>
+LATFFT_INLINE inline void hold_block(double* held, const Point<V> (&x)[4][4])
+{
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            V::store_consecutive(a + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
+            V::storeu(held + 2 * V::W * (4 * k + q), x[k][q].r);
+            V::storeu(held + 2 * V::W * (4 * k + q) + V::W, x[k][q].i);
         }
+    }
+}
+template <class V>
+LATFFT_INLINE inline Point<V> held_point(const double* held, int k, int q)
+{
+    return {V::loadu(held + 2 * V::W * (4 * k + q)),
+            V::loadu(held + 2 * V::W * (4 * k + q) + V::W)};
+}
+
+// The whole transform of a run of 128 points (256 doubles): the two blocks
+// of block_64_points through the stage of span 32 (block 1 first, held
+// aside while block 0 is read: every input is read before the run is
+// written), then the last, radix-2, stage between them.
+template <class V, bool Negative, Conjugation Last>
+__attribute__((flatten)) void whole_128_points_with(double* a, Conjugation c, const double* table)
+{
+    alignas(64) double held[32 * V::W];
+    {
+        Point<V> y[4][4];
+        block_64_points<V, Negative, 1, 2>(a, c, table, y);
+        span32_of_block<V, Negative, 1>(y, table);
+        hold_block(held, y);
+    }
+    Point<V> x[4][4];
+    block_64_points<V, Negative, 0, 2>(a, c, table, x);
+    span32_of_block<V, Negative, 0>(x, table);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            Point<V> y = held_point<V>(held, k, q);
+            if constexpr (Last == Conjugation::conjugate) {
+                last_radix2_conjugate(x[k][q], y);
+            } else {
+                radix2_butterfly(x[k][q], y);
+            }
+            V::store_consecutive(a + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
+            V::store_consecutive(a + 128 + 32 * k + 8 * q, y.r, y.i);
+        }
+    }
+}
+
+template <class V, bool Negative>
+void whole_128_points(double* a, Conjugation c, Conjugation last, const double* table)
+{
+    if (last == Conjugation::conjugate) {
+        whole_128_points_with<V, Negative, Conjugation::conjugate>(a, c, table);
+    } else {
+        whole_128_points_with<V, Negative, Conjugation::none>(a, c, table);
     }
 }
 

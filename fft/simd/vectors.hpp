@@ -188,12 +188,19 @@ struct V4 {
     // the vectors: lane q of re[c] and im[c] holds point 4q + c, or with
     // Reversed point 4 rev(q) + c (the groups in bit-reversed lane order, rev
     // over two bits).
-    template <bool Reversed = false>
+    // With S > 1, the sixteen points are those S points apart from p on
+    // (load_quads<Reversed, S>: point t of the sixteen at p + 2 S t).
+    template <bool Reversed = false, int S = 1>
     static void load_quads(const double* p, V4 (&re)[4], V4 (&im)[4])
     {
         __m256d raw[8];  // raw[k]: points 2k and 2k + 1; group q in raw[2q], raw[2q + 1]
         for (int k = 0; k < 8; ++k) {
-            raw[k] = _mm256_loadu_pd(p + 4 * k);
+            if constexpr (S == 1) {
+                raw[k] = _mm256_loadu_pd(p + 4 * k);
+            } else {
+                raw[k] = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 4 * S * k)),
+                                              _mm_loadu_pd(p + 4 * S * k + 2 * S), 1);
+            }
         }
         // The groups of lanes 1 and 2, paired with those of lanes 0 and 3.
         constexpr int lane1 = Reversed ? 2 : 1;
