@@ -49,8 +49,8 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
                               ? Conjugation::conjugate
                               : Conjugation::none;
     const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
-    // The whole plan of 16 to 128 points straight through in registers (128
-    // points as two blocks of 64), its permutation in the loads
+    // The whole plan of 16 to 256 points straight through in registers (128
+    // and 256 points block by block), its permutation in the loads
     // (register_blocks.hpp).
     if constexpr (HoldsQuads<VN>) {
         if (n == 32) {
@@ -67,6 +67,12 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
         }
         if (n == 256) {
             whole_128_points<VN, false>(a, c, last, twiddle_table);
+            return;
+        }
+    }
+    if constexpr (HoldsOctets<VW>) {
+        if (n == 512) {
+            whole_256_points<VW, false>(a, c, last, twiddle_table);
             return;
         }
     }

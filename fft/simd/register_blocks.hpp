@@ -417,20 +417,12 @@ LATFFT_INLINE inline Twiddles<V> span8_pair_factors(int g, const double* table)
 // The stages of spans 2, 8 and 32 on 64-point block K (doubles 128 K ..
 // 128 K + 127) of the run at a, in the layouts above. Block 0 holds the
 // groups 0 and 1 of the first two stages.
+// The stages of spans 2, 8 and 32 on 64-point block K held in x in the
+// first layout (x[a1][c]), leaving it in y in the last (y[a][b1]).
 template <class V, bool Negative>
-LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* table)
+LATFFT_INLINE inline void span2_to_span32_registers(Point<V> (&x)[2][4], int K, const double* table,
+                                                    Point<V> (&y)[4][2])
 {
-    double* b = a + 128 * K;
-    Point<V> x[2][4];
-#pragma GCC unroll 2
-    for (int a1 = 0; a1 < 2; ++a1) {
-        V re[4], im[4];
-        V::load_groups(b + 64 * a1, re, im);
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) {
-            x[a1][c] = {re[c], im[c]};
-        }
-    }
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
 #pragma GCC unroll 2
@@ -461,7 +453,6 @@ LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* 
                                                 cos45);
         }
     }
-    Point<V> y[4][2];
 #pragma GCC unroll 2
     for (int a1 = 0; a1 < 2; ++a1) {
 #pragma GCC unroll 2
@@ -481,6 +472,24 @@ LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* 
                                                        cv);
         }
     });
+}
+
+template <class V, bool Negative>
+LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* table)
+{
+    double* b = a + 128 * K;
+    Point<V> x[2][4];
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+        V re[4], im[4];
+        V::load_groups(b + 64 * a1, re, im);
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            x[a1][c] = {re[c], im[c]};
+        }
+    }
+    Point<V> y[4][2];
+    span2_to_span32_registers<V, Negative>(x, K, table, y);
 #pragma GCC unroll 4
     for (int aa = 0; aa < 4; ++aa) {
 #pragma GCC unroll 2
@@ -497,6 +506,104 @@ __attribute__((flatten)) void span2_to_span32_blocks(double* a, int n, const dou
 {
     for (int K = 0; K < n / 128; ++K) {
         span2_to_span32_block<V, Negative>(a, K, table);
+    }
+}
+
+// GCC 12 takes the self-initialised placeholder of the AVX-512 intrinsics
+// (_mm512_undefined_pd) for an uninitialised value once they are inlined
+// this deep; nothing here reads an undefined lane.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// Block K of the permuted run of 256 points at a into x, in the first
+// layout of the 64-point blocks (see whole_256_points_with).
+template <class V>
+LATFFT_INLINE inline void gather_block_of_256(const double* a, int K, Conjugation c,
+                                              Point<V> (&x)[2][4])
+{
+    constexpr int rev[4] = {0, 2, 1, 3};
+    constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+        V row[8];
+#pragma GCC unroll 8
+        for (int g = 0; g < 8; ++g) {
+            const double* p = a + 2 * (8 * rev3[g] + 4 * a1 + rev[K]);
+            row[g] = V::four_points(p, p + 256, p + 128, p + 384);
+        }
+        V re[4], im[4];
+        V::groups_of_rows(row, re, im);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            x[a1][k] = {re[k], c == Conjugation::conjugate ? -im[k] : im[k]};
+        }
+    }
+}
+
+// The whole transform of a run of 256 points (512 doubles) in 64-point
+// blocks, the permutation in the loads: point 64 K + 32 a1 + 4 g + c of the
+// permuted run is point 64 rev(c) + 8 rev3(g) + 4 a1 + rev(K) of the input
+// (rev over two bits, rev3 over three), so each group g of the first layout
+// is four points 64 apart, gathered into one vector. Blocks 1 .. 3 run
+// first and are held aside on the stack until every input is read; then
+// block 0, and the last, radix-4, stage (group 0) across the four blocks.
+template <class V, bool Negative, Conjugation Last>
+__attribute__((flatten)) void whole_256_points_with(double* a, Conjugation c, const double* table)
+{
+    // held[K - 1]: y[aa][b1] of block K at doubles 2 W (2 aa + b1).
+    alignas(64) double held[3][16 * V::W];
+#pragma GCC unroll 3
+    for (int K = 1; K < 4; ++K) {
+        Point<V> x[2][4], y[4][2];
+        gather_block_of_256<V>(a, K, c, x);
+        span2_to_span32_registers<V, Negative>(x, K, table, y);
+#pragma GCC unroll 4
+        for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+            for (int b1 = 0; b1 < 2; ++b1) {
+                V::storeu(held[K - 1] + 2 * V::W * (2 * aa + b1), y[aa][b1].r);
+                V::storeu(held[K - 1] + 2 * V::W * (2 * aa + b1) + V::W, y[aa][b1].i);
+            }
+        }
+    }
+    Point<V> x[2][4], y[4][2];
+    gather_block_of_256<V>(a, 0, c, x);
+    span2_to_span32_registers<V, Negative>(x, 0, table, y);
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+#pragma GCC unroll 4
+    for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            const int at = 2 * V::W * (2 * aa + b1);
+            Point<V> p[3];
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k) {
+                p[k] = {V::loadu(held[k] + at), V::loadu(held[k] + at + V::W)};
+            }
+            if constexpr (Last == Conjugation::conjugate) {
+                last_radix4_conjugate(y[aa][b1], p[0], p[1], p[2]);
+            } else {
+                butterfly<Negative, Group::zero>(y[aa][b1], p[0], p[1], p[2], none, cos45);
+            }
+            const int to = 32 * aa + 16 * b1;
+            V::store_consecutive(a + to, y[aa][b1].r, y[aa][b1].i);
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k) {
+                V::store_consecutive(a + 128 * (k + 1) + to, p[k].r, p[k].i);
+            }
+        }
+    }
+}
+
+#pragma GCC diagnostic pop
+
+template <class V, bool Negative>
+void whole_256_points(double* a, Conjugation c, Conjugation last, const double* table)
+{
+    if (last == Conjugation::conjugate) {
+        whole_256_points_with<V, Negative, Conjugation::conjugate>(a, c, table);
+    } else {
+        whole_256_points_with<V, Negative, Conjugation::none>(a, c, table);
     }
 }
 

@@ -386,11 +386,26 @@ struct V8 {
         for (int g = 0; g < 8; ++g) {
             row[g].v = _mm512_loadu_pd(p + 8 * g);
         }
+        groups_of_rows(row, re, im);
+    }
+    // The same from eight vectors of four interleaved points, one group each
+    // (row[g]: group g).
+    static void groups_of_rows(V8 (&row)[8], V8 (&re)[4], V8 (&im)[4])
+    {
         transpose(row);  // row[j]: double j of every group
         for (int c = 0; c < 4; ++c) {
             re[c] = row[2 * c];
             im[c] = row[2 * c + 1];
         }
+    }
+    // Four points anywhere as one vector of interleaved points, in order.
+    static V8 four_points(const double* p0, const double* p1, const double* p2, const double* p3)
+    {
+        const __m256d low =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p1), 1);
+        const __m256d high =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p2)), _mm_loadu_pd(p3), 1);
+        return {_mm512_insertf64x4(_mm512_zextpd256_pd512(low), high, 1)};
     }
 
     // A 4 x 4 transpose of lanes in each 256-bit half: lane j of the k-th
@@ -500,9 +515,17 @@ concept HoldsQuads = TransposesLanes<V> && requires(const double* p, double* q, 
 // What the 64-point blocks of register_blocks.hpp ask of an eight-lane
 // vector.
 template <class V>
-concept HoldsOctets = V::W == 8 && requires(const double* p, double* q, V (&x)[4], V y)
+concept HoldsOctets = V::W == 8 && requires(const double* p, double* q, V (&x)[4], V (&r)[8], V y)
 {
     V::load_groups(p, x, x);
+    V::groups_of_rows(r, x, x);
+    {
+        V::four_points(p, p, p, p)
+        } -> std::same_as<V>;
+    V::storeu(q, y);
+    {
+        V::loadu(p)
+        } -> std::same_as<V>;
     V::transpose_halves(y, y, y, y);
     V::store_consecutive(q, y, y);
     V::halves_of_pairs(p, y, y);
