@@ -50,8 +50,8 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
                               : Conjugation::none;
     const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
     // The whole plan of 16 to 256 points straight through in registers (128
-    // and 256 points block by block), its permutation in the loads
-    // (register_blocks.hpp).
+    // and 256 points block by block), and of 512 and 1024 points through a
+    // copy on the stack, the permutation in the loads (register_blocks.hpp).
     if constexpr (HoldsQuads<VN>) {
         if (n == 32) {
             whole_16_points<VN, false>(a, c, last, twiddle_table);
@@ -73,6 +73,10 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
     if constexpr (HoldsOctets<VW>) {
         if (n == 512) {
             whole_256_points<VW, false>(a, c, last, twiddle_table);
+            return;
+        }
+        if (n == 1024 || n == 2048) {
+            whole_through_blocks<VW, false>(a, n, c, last, twiddle_table);
             return;
         }
     }

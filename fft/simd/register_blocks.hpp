@@ -514,21 +514,24 @@ __attribute__((flatten)) void span2_to_span32_blocks(double* a, int n, const dou
 // this deep; nothing here reads an undefined lane.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-// Block K of the permuted run of 256 points at a into x, in the first
-// layout of the 64-point blocks (see whole_256_points_with).
+// Block K of the permuted run of 64 M points at a (M = 4, 8 or 16) into x,
+// in the first layout of the 64-point blocks: point 64 K + 32 a1 + 4 g + c
+// of the permuted run is point M (16 rev(c) + 2 rev3(g) + a1) + rev_M(K)
+// of the input (rev over two bits, rev3 over three, rev_M over log2 M), so
+// each group g of the first layout is four points 16 M apart, gathered into
+// one vector. k_reversed is rev_M(K).
 template <class V>
-LATFFT_INLINE inline void gather_block_of_256(const double* a, int K, Conjugation c,
-                                              Point<V> (&x)[2][4])
+LATFFT_INLINE inline void gather_block(const double* a, int M, int k_reversed, Conjugation c,
+                                       Point<V> (&x)[2][4])
 {
-    constexpr int rev[4] = {0, 2, 1, 3};
     constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 #pragma GCC unroll 2
     for (int a1 = 0; a1 < 2; ++a1) {
         V row[8];
 #pragma GCC unroll 8
         for (int g = 0; g < 8; ++g) {
-            const double* p = a + 2 * (8 * rev3[g] + 4 * a1 + rev[K]);
-            row[g] = V::four_points(p, p + 256, p + 128, p + 384);
+            const double* p = a + 2 * (M * (2 * rev3[g] + a1) + k_reversed);
+            row[g] = V::four_points(p, p + 64 * M, p + 32 * M, p + 96 * M);
         }
         V re[4], im[4];
         V::groups_of_rows(row, re, im);
@@ -540,10 +543,7 @@ LATFFT_INLINE inline void gather_block_of_256(const double* a, int K, Conjugatio
 }
 
 // The whole transform of a run of 256 points (512 doubles) in 64-point
-// blocks, the permutation in the loads: point 64 K + 32 a1 + 4 g + c of the
-// permuted run is point 64 rev(c) + 8 rev3(g) + 4 a1 + rev(K) of the input
-// (rev over two bits, rev3 over three), so each group g of the first layout
-// is four points 64 apart, gathered into one vector. Blocks 1 .. 3 run
+// blocks, the permutation in the loads (gather_block). Blocks 1 .. 3 run
 // first and are held aside on the stack until every input is read; then
 // block 0, and the last, radix-4, stage (group 0) across the four blocks.
 template <class V, bool Negative, Conjugation Last>
@@ -554,7 +554,7 @@ __attribute__((flatten)) void whole_256_points_with(double* a, Conjugation c, co
 #pragma GCC unroll 3
     for (int K = 1; K < 4; ++K) {
         Point<V> x[2][4], y[4][2];
-        gather_block_of_256<V>(a, K, c, x);
+        gather_block<V>(a, 4, K == 1 ? 2 : K == 2 ? 1 : 3, c, x);
         span2_to_span32_registers<V, Negative>(x, K, table, y);
 #pragma GCC unroll 4
         for (int aa = 0; aa < 4; ++aa) {
@@ -566,7 +566,7 @@ __attribute__((flatten)) void whole_256_points_with(double* a, Conjugation c, co
         }
     }
     Point<V> x[2][4], y[4][2];
-    gather_block_of_256<V>(a, 0, c, x);
+    gather_block<V>(a, 4, 0, c, x);
     span2_to_span32_registers<V, Negative>(x, 0, table, y);
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
@@ -592,6 +592,46 @@ __attribute__((flatten)) void whole_256_points_with(double* a, Conjugation c, co
                 V::store_consecutive(a + 128 * (k + 1) + to, p[k].r, p[k].i);
             }
         }
+    }
+}
+
+// Runs of up to this many doubles take whole_through_blocks: its copy of
+// the run is on the stack.
+constexpr int gathered_max_doubles = 2048;
+
+// The whole transform of a run of 512 or 1024 points (n = 1024 or 2048
+// doubles): the 64-point blocks with the permutation in the loads
+// (gather_block), written in order to a copy of the run on the stack, then
+// the last two stages in one pass from the copy back into the run.
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_through_blocks(double* a, int n, Conjugation c,
+                                                   Conjugation last, const double* table)
+{
+    alignas(64) double copy[gathered_max_doubles];
+    const int M = n / 128;
+    for (int K = 0, k_reversed = 0; K < M; ++K) {
+        Point<V> x[2][4], y[4][2];
+        gather_block<V>(a, M, k_reversed, c, x);
+        span2_to_span32_registers<V, Negative>(x, K, table, y);
+#pragma GCC unroll 4
+        for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+            for (int b1 = 0; b1 < 2; ++b1) {
+                V::store_consecutive(copy + 128 * K + 32 * aa + 16 * b1, y[aa][b1].r, y[aa][b1].i);
+            }
+        }
+        // rev_M(K + 1) from rev_M(K): add 1 from the top bit down.
+        int bit = M >> 1;
+        while ((k_reversed & bit) != 0) {
+            k_reversed ^= bit;
+            bit >>= 1;
+        }
+        k_reversed |= bit;
+    }
+    if (n == 1024) {
+        last_radix4_radix2<V, Negative>(a, copy, n, last, table);
+    } else {
+        last_two_radix4<V, Negative>(a, copy, n, last, table);
     }
 }
 

@@ -345,21 +345,24 @@ inline int groups_before_last(const PowerOfTwoPlan& plan)
 // The radix-4 stage of span l = n / 8 doubles (groups 0 and 1, the run's
 // two halves) and the last, radix-2, stage of span n / 2 doubles, over the
 // run of n doubles: the butterflies at doubles j + {0, l, 2l, 3l} of each
-// half, then the radix-2 butterflies between the halves.
+// half, then the radix-2 butterflies between the halves. The run is read
+// from `from` (a itself, or a copy of the run in the state before these
+// stages) and written to a.
 template <class V, bool Negative>
-__attribute__((flatten)) void last_radix4_radix2(double* a, int n, Conjugation last,
-                                                 const double* table)
+__attribute__((flatten)) void last_radix4_radix2(double* a, const double* from, int n,
+                                                 Conjugation last, const double* table)
 {
     const int l = n / 8;
     double* b = a + n / 2;
+    const double* from_b = from + n / 2;
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
     for (int j = 0; j < l; j += 2 * V::W) {
         Point<V> x[4], y[4];
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            V::load_packed(a + j + q * l, x[q].r, x[q].i);
-            V::load_packed(b + j + q * l, y[q].r, y[q].i);
+            V::load_packed(from + j + q * l, x[q].r, x[q].i);
+            V::load_packed(from_b + j + q * l, y[q].r, y[q].i);
         }
         butterfly<Negative, Group::zero>(x[0], x[1], x[2], x[3], none, cos45);
         butterfly<Negative, Group::one>(y[0], y[1], y[2], y[3], none, cos45);
@@ -380,10 +383,11 @@ __attribute__((flatten)) void last_radix4_radix2(double* a, int n, Conjugation l
 // quarters) and the last, radix-4, stage of span n / 4 doubles (group 0),
 // over the run of n doubles: for each j, the four groups' butterflies at
 // doubles 4 l g + j + {0, l, 2l, 3l}, then the last stage's four butterflies
-// across the groups.
+// across the groups. Read from `from` and written to a, as
+// last_radix4_radix2.
 template <class V, bool Negative>
-__attribute__((flatten)) void last_two_radix4(double* a, int n, Conjugation last,
-                                              const double* table)
+__attribute__((flatten)) void last_two_radix4(double* a, const double* from, int n,
+                                              Conjugation last, const double* table)
 {
     const int l = n / 16;
     const V cos45 = V::broadcast(table[2]);
@@ -396,7 +400,7 @@ __attribute__((flatten)) void last_two_radix4(double* a, int n, Conjugation last
         for (int g = 0; g < 4; ++g) {
 #pragma GCC unroll 4
             for (int q = 0; q < 4; ++q) {
-                V::load_packed(a + 4 * l * g + q * l + j, x[g][q].r, x[g][q].i);
+                V::load_packed(from + 4 * l * g + q * l + j, x[g][q].r, x[g][q].i);
             }
         }
         butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
@@ -454,9 +458,9 @@ void run_stages(double* a, const PowerOfTwoPlan& plan, FirstStage first, const d
         leading_stages<VW, VN, Negative>(a, plan, stages_done(first), table, runner,
                                          leading_count(plan) - 1);
         if (s.kind == StageKind::radix2_last) {
-            last_radix4_radix2<VW, Negative>(a, n, c, table);
+            last_radix4_radix2<VW, Negative>(a, a, n, c, table);
         } else {
-            last_two_radix4<VW, Negative>(a, n, c, table);
+            last_two_radix4<VW, Negative>(a, a, n, c, table);
         }
         return;
     }
