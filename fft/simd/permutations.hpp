@@ -2,7 +2,8 @@
 // the power-of-two plan (power_of_two_plan.hpp) that run with it while the
 // points are in registers. Same results as
 // blocked_bit_reverse followed by those stages. Three forms:
-//   - block exchanges, then the stages of spans 2, 8 and 32 on blocks of 64
+//   - block exchanges (of 4 x 4 points where eight-lane vectors hold them,
+//     else of 2 x 2), then the stages of spans 2, 8 and 32 on blocks of 64
 //     points, or those of spans 2 and 8 on blocks of 16 points
 //     (register_blocks.hpp), for runs that fit in cache;
 //   - the permutation fused with the first stage (span 2), for longer runs;

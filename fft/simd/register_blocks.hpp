@@ -7,7 +7,12 @@
 //     spans 2, 8 and 32, after the same exchanges;
 //   - 16, 32 and 64 points (four-lane vectors): the whole transform, with the
 //     permutation in the loads; 128 points the same way, as two blocks of
-//     64 (the first held aside on the stack until every input is read).
+//     64 (the first held aside on the stack until every input is read);
+//   - 256 points (eight-lane vectors): four 64-point blocks, each group of
+//     four points gathered in the loads (the permutation), three held aside
+//     on the stack, then the last stage across them; 512 and 1024 points
+//     the same way into a copy of the run on the stack, then the last two
+//     stages in one pass from the copy back into the run (stages.hpp).
 //
 // A block of 16 points k (doubles 32k .. 32k + 31 of the run) holds the four
 // groups 4k .. 4k + 3 of the stage of span 2 and the whole group k of the

@@ -18,6 +18,8 @@
 //     same to the bit.
 //   - with a TaskRunner, the blocks run on several threads, and so do the
 //     butterflies of each stage that spans more than a block.
+//   - in a run that fits in cache, the last stage and the radix-4 stage
+//     before it run together, in one pass over the run.
 // Groups 0 and 1 of every stage keep their exact forms.
 //
 // VW is the widest vector of the instruction set, VN a narrower one for the
