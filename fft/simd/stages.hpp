@@ -292,6 +292,84 @@ void stage_on(double* a, int n, int l, const double* table, TaskRunner* runner)
     });
 }
 
+// --- Two radix-4 stages in one pass ------------------------------------------
+//
+// The stages of spans l and 4l doubles touch the same 16 points at doubles
+// 16 l G + 4 l r + l q + j (q, r < 4, j < l) of each group G of the second:
+// group 4 G + r of the first stage takes the four points of each r, then
+// group G of the second those of each q. They run together on those points
+// in registers, one pass over the run instead of two; every butterfly of
+// the first stage still runs before those of the second that read it.
+
+// The pass reads 16 points from spans of 4l doubles apart; from 4 KiB on
+// they would fall into one set of the level-1 cache (see
+// max_fused_span_doubles).
+constexpr int max_paired_span_doubles = 128;
+
+// Group G of the second stage: Outer is its kind, First whether the first
+// stage's groups 4 G, 4 G + 1 are groups 0 and 1 (G = 0).
+template <class V, bool Negative, Group Outer, bool First>
+LATFFT_INLINE inline void two_stages_group(double* b, int l, const Twiddles<double> (&inner)[4],
+                                           const Twiddles<double>& outer, const double* table)
+{
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    for (int j = 0; j < l; j += 2 * V::W) {
+        Point<V> x[4][4];  // x[r][q]: point q of the first stage's butterfly r
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q) {
+                V::load_packed(b + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
+            }
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+            if (First && r == 0) {
+                butterfly<Negative, Group::zero>(x[r][0], x[r][1], x[r][2], x[r][3], none, cos45);
+            } else if (First && r == 1) {
+                butterfly<Negative, Group::one>(x[r][0], x[r][1], x[r][2], x[r][3], none, cos45);
+            } else {
+                butterfly<Negative, Group::general>(x[r][0], x[r][1], x[r][2], x[r][3],
+                                                    broadcast<V>(inner[r]), cos45);
+            }
+        }
+        const Twiddles<V> w = broadcast<V>(outer);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            butterfly<Negative, Outer>(x[0][q], x[1][q], x[2][q], x[3][q], w, cos45);
+#pragma GCC unroll 4
+            for (int r = 0; r < 4; ++r) {
+                V::store_packed(b + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
+            }
+        }
+    }
+}
+
+// The radix-4 stages of spans l and 4 l doubles over the run of n doubles,
+// in one pass; l holds whole vectors of V.
+template <class V, bool Negative>
+__attribute__((flatten)) void two_radix4_stages(double* a, int n, int l, const double* table)
+{
+    for (int G = 0; G < n / (16 * l); ++G) {
+        double* b = a + 16 * l * G;
+        Twiddles<double> inner[4] = {};
+        for (int r = 0; r < 4; ++r) {
+            if (4 * G + r >= 2) {
+                inner[r] = group_twiddles(4 * G + r, table);
+            }
+        }
+        if (G == 0) {
+            two_stages_group<V, Negative, Group::zero, true>(b, l, inner, {}, table);
+        } else if (G == 1) {
+            two_stages_group<V, Negative, Group::one, false>(b, l, inner, {}, table);
+        } else {
+            two_stages_group<V, Negative, Group::general, false>(b, l, inner,
+                                                                 group_twiddles(G, table), table);
+        }
+    }
+}
+
 // Every stage of the plan but the last (of span l doubles) on its run of n
 // doubles, from stage `from` on (up to stage `to` when it is given and the
 // run fits in cache): stage by stage when the run fits in cache
@@ -306,9 +384,15 @@ void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const doubl
     const int n = 2 * plan.points;
     const int leading = leading_count(plan);
     if (n <= leaf_doubles) {
-        for (int k = from; k < (to < 0 ? leading : to); ++k) {
+        const int end = to < 0 ? leading : to;
+        for (int k = from; k < end; ++k) {
             const int s = span_doubles(plan, k);
-            stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), table);
+            if (k + 1 < end && s >= 2 * VW::W && s <= max_paired_span_doubles) {
+                two_radix4_stages<VW, Negative>(a, n, s, table);
+                ++k;
+            } else {
+                stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), table);
+            }
         }
         return;
     }
