@@ -419,11 +419,9 @@ LATFFT_INLINE inline Twiddles<V> span8_pair_factors(int g, const double* table)
     return w;
 }
 
-// The stages of spans 2, 8 and 32 on 64-point block K (doubles 128 K ..
-// 128 K + 127) of the run at a, in the layouts above. Block 0 holds the
-// groups 0 and 1 of the first two stages.
 // The stages of spans 2, 8 and 32 on 64-point block K held in x in the
-// first layout (x[a1][c]), leaving it in y in the last (y[a][b1]).
+// first layout (x[a1][c]), leaving it in y in the last (y[a][b1]). Block 0
+// holds the groups 0 and 1 of the first two stages.
 template <class V, bool Negative>
 LATFFT_INLINE inline void span2_to_span32_registers(Point<V> (&x)[2][4], int K, const double* table,
                                                     Point<V> (&y)[4][2])
@@ -479,6 +477,8 @@ LATFFT_INLINE inline void span2_to_span32_registers(Point<V> (&x)[2][4], int K, 
     });
 }
 
+// The same on block K (doubles 128 K .. 128 K + 127) of the run at a,
+// loaded and stored in place.
 template <class V, bool Negative>
 LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* table)
 {

@@ -306,11 +306,15 @@ void stage_on(double* a, int n, int l, const double* table, TaskRunner* runner)
 // max_fused_span_doubles).
 constexpr int max_paired_span_doubles = 128;
 
-// Group G of the second stage: Outer is its kind, First whether the first
-// stage's groups 4 G, 4 G + 1 are groups 0 and 1 (G = 0).
-template <class V, bool Negative, Group Outer, bool First>
-LATFFT_INLINE inline void two_stages_group(double* b, int l, const Twiddles<double> (&inner)[4],
-                                           const Twiddles<double>& outer, const double* table)
+// The two stages on group G of the second, read from `from` and written to
+// `to` (the same run, or a copy of it and the run): First says whether the
+// first stage's groups 4 G and 4 G + 1 are its groups 0 and 1 (G = 0),
+// inner[r] are the factors of its group 4 G + r otherwise, and outer(p0,
+// p1, p2, p3) is the second stage's butterfly.
+template <class V, bool Negative, bool First, class Outer>
+LATFFT_INLINE inline void two_stages_group(double* to, const double* from, int l,
+                                           const Twiddles<double> (&inner)[4], Outer outer,
+                                           const double* table)
 {
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
@@ -320,7 +324,7 @@ LATFFT_INLINE inline void two_stages_group(double* b, int l, const Twiddles<doub
         for (int r = 0; r < 4; ++r) {
 #pragma GCC unroll 4
             for (int q = 0; q < 4; ++q) {
-                V::load_packed(b + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
+                V::load_packed(from + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
             }
         }
 #pragma GCC unroll 4
@@ -334,13 +338,12 @@ LATFFT_INLINE inline void two_stages_group(double* b, int l, const Twiddles<doub
                                                     broadcast<V>(inner[r]), cos45);
             }
         }
-        const Twiddles<V> w = broadcast<V>(outer);
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            butterfly<Negative, Outer>(x[0][q], x[1][q], x[2][q], x[3][q], w, cos45);
+            outer(x[0][q], x[1][q], x[2][q], x[3][q]);
 #pragma GCC unroll 4
             for (int r = 0; r < 4; ++r) {
-                V::store_packed(b + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
+                V::store_packed(to + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
             }
         }
     }
@@ -351,6 +354,7 @@ LATFFT_INLINE inline void two_stages_group(double* b, int l, const Twiddles<doub
 template <class V, bool Negative>
 __attribute__((flatten)) void two_radix4_stages(double* a, int n, int l, const double* table)
 {
+    const V cos45 = V::broadcast(table[2]);
     for (int G = 0; G < n / (16 * l); ++G) {
         double* b = a + 16 * l * G;
         Twiddles<double> inner[4] = {};
@@ -359,14 +363,18 @@ __attribute__((flatten)) void two_radix4_stages(double* a, int n, int l, const d
                 inner[r] = group_twiddles(4 * G + r, table);
             }
         }
-        if (G == 0) {
-            two_stages_group<V, Negative, Group::zero, true>(b, l, inner, {}, table);
-        } else if (G == 1) {
-            two_stages_group<V, Negative, Group::one, false>(b, l, inner, {}, table);
-        } else {
-            two_stages_group<V, Negative, Group::general, false>(b, l, inner,
-                                                                 group_twiddles(G, table), table);
-        }
+        with_group(G, table, [&](auto kind, const Twiddles<double>& w, double) LATFFT_INLINE {
+            const Twiddles<V> wv = broadcast<V>(w);
+            const auto outer = [&](Point<V>& p0, Point<V>& p1, Point<V>& p2,
+                                   Point<V>& p3) LATFFT_INLINE {
+                butterfly<Negative, decltype(kind)::value>(p0, p1, p2, p3, wv, cos45);
+            };
+            if (G == 0) {
+                two_stages_group<V, Negative, true>(b, b, l, inner, outer, table);
+            } else {
+                two_stages_group<V, Negative, false>(b, b, l, inner, outer, table);
+            }
+        });
     }
 }
 
@@ -475,36 +483,21 @@ template <class V, bool Negative>
 __attribute__((flatten)) void last_two_radix4(double* a, const double* from, int n,
                                               Conjugation last, const double* table)
 {
-    const int l = n / 16;
-    const V cos45 = V::broadcast(table[2]);
-    const Twiddles<V> none{};
-    const Twiddles<V> w2 = broadcast<V>(group_twiddles(2, table));
-    const Twiddles<V> w3 = broadcast<V>(group_twiddles(3, table));
-    for (int j = 0; j < l; j += 2 * V::W) {
-        Point<V> x[4][4];  // x[g][q]: point q of group g's butterfly
-#pragma GCC unroll 4
-        for (int g = 0; g < 4; ++g) {
-#pragma GCC unroll 4
-            for (int q = 0; q < 4; ++q) {
-                V::load_packed(from + 4 * l * g + q * l + j, x[g][q].r, x[g][q].i);
-            }
-        }
-        butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
-        butterfly<Negative, Group::one>(x[1][0], x[1][1], x[1][2], x[1][3], none, cos45);
-        butterfly<Negative, Group::general>(x[2][0], x[2][1], x[2][2], x[2][3], w2, cos45);
-        butterfly<Negative, Group::general>(x[3][0], x[3][1], x[3][2], x[3][3], w3, cos45);
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            if (last == Conjugation::conjugate) {
-                last_radix4_conjugate(x[0][q], x[1][q], x[2][q], x[3][q]);
-            } else {
-                butterfly<Negative, Group::zero>(x[0][q], x[1][q], x[2][q], x[3][q], none, cos45);
-            }
-#pragma GCC unroll 4
-            for (int g = 0; g < 4; ++g) {
-                V::store_packed(a + 4 * l * g + q * l + j, x[g][q].r, x[g][q].i);
-            }
-        }
+    const Twiddles<double> inner[4] = {{}, {}, group_twiddles(2, table), group_twiddles(3, table)};
+    if (last == Conjugation::conjugate) {
+        two_stages_group<V, Negative, true>(
+            a, from, n / 16, inner,
+            [](Point<V>& p0, Point<V>& p1, Point<V>& p2, Point<V>& p3)
+                LATFFT_INLINE { last_radix4_conjugate(p0, p1, p2, p3); },
+            table);
+    } else {
+        const V cos45 = V::broadcast(table[2]);
+        two_stages_group<V, Negative, true>(
+            a, from, n / 16, inner,
+            [&](Point<V>& p0, Point<V>& p1, Point<V>& p2, Point<V>& p3) LATFFT_INLINE {
+                butterfly<Negative, Group::zero>(p0, p1, p2, p3, Twiddles<V>{}, cos45);
+            },
+            table);
     }
 }
 
