@@ -73,9 +73,11 @@ inline void exchange_blocks(double* x0, double* x1, double* y0, double* y1, bool
 // Blocks are visited in tiles of 8 x 8 points; tile row kt / tile is one task.
 constexpr int exchange_tile = 8;
 
-template <class V, Conjugation C>
-void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double* a, int row0,
-                        int row1)
+// exchange(base, k, j) for every pair of blocks of B x B points (k, j),
+// j <= k, of tile rows [row0, row1), at each of the table's shifts (base).
+template <int B, class Exchange>
+LATFFT_INLINE inline void for_each_block_pair(const PermutationPlan& plan, double* a, int row0,
+                                              int row1, Exchange exchange)
 {
     const OffsetTable t = plan.t;
     const int shifts = 4 * t.m == t.l ? 2 : 1;  // the middle bit, when there is one
@@ -84,20 +86,27 @@ void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double*
          kt += exchange_tile) {
         for (int jt = 0; jt <= kt; jt += exchange_tile) {
             const int k_end = kt + exchange_tile < t.m ? kt + exchange_tile : t.m;
-            for (int k = kt; k < k_end; k += 2) {
+            for (int k = kt; k < k_end; k += B) {
                 const int j_end =
-                    jt == kt ? k + 2 : (jt + exchange_tile < t.m ? jt + exchange_tile : t.m);
-                for (int j = jt; j < j_end; j += 2) {
+                    jt == kt ? k + B : (jt + exchange_tile < t.m ? jt + exchange_tile : t.m);
+                for (int j = jt; j < j_end; j += B) {
                     for (int s = 0; s < shifts; ++s) {
-                        double* base = a + s * mid;
-                        exchange_blocks<V, C>(
-                            base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
-                            base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k, j == k);
+                        exchange(a + s * mid, k, j);
                     }
                 }
             }
         }
     }
+}
+
+template <class V, Conjugation C>
+void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double* a, int row0,
+                        int row1)
+{
+    for_each_block_pair<2>(plan, a, row0, row1, [&](double* base, int k, int j) LATFFT_INLINE {
+        exchange_blocks<V, C>(base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
+                              base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k, j == k);
+    });
 }
 
 // --- Exchanges of 4 x 4 blocks of points -------------------------------------
@@ -147,31 +156,13 @@ template <class V, Conjugation C>
 void exchange_quad_tile_rows(const PermutationPlan& plan, const int* offsets, double* a, int row0,
                              int row1)
 {
-    const OffsetTable t = plan.t;
-    const int shifts = 4 * t.m == t.l ? 2 : 1;
-    const int mid = 2 * t.m;
-    for (int kt = row0 * exchange_tile; kt < t.m && kt < row1 * exchange_tile;
-         kt += exchange_tile) {
-        const int k_end = kt + exchange_tile < t.m ? kt + exchange_tile : t.m;
-        for (int jt = 0; jt <= kt; jt += exchange_tile) {
-            for (int k = kt; k < k_end; k += 4) {
-                const int j_end =
-                    jt == kt ? k + 4 : (jt + exchange_tile < t.m ? jt + exchange_tile : t.m);
-                for (int j = jt; j < j_end; j += 4) {
-                    for (int s = 0; s < shifts; ++s) {
-                        double* base = a + s * mid;
-                        double* const x[4] = {
-                            base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
-                            base + offsets[k + 2] + 2 * j, base + offsets[k + 3] + 2 * j};
-                        double* const y[4] = {
-                            base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k,
-                            base + offsets[j + 2] + 2 * k, base + offsets[j + 3] + 2 * k};
-                        exchange_quad_blocks<V, C>(x, y, j == k);
-                    }
-                }
-            }
-        }
-    }
+    for_each_block_pair<4>(plan, a, row0, row1, [&](double* base, int k, int j) LATFFT_INLINE {
+        double* const x[4] = {base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
+                              base + offsets[k + 2] + 2 * j, base + offsets[k + 3] + 2 * j};
+        double* const y[4] = {base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k,
+                              base + offsets[j + 2] + 2 * k, base + offsets[j + 3] + 2 * k};
+        exchange_quad_blocks<V, C>(x, y, j == k);
+    });
 }
 
 // --- The permutation fused with the first stage ------------------------------

@@ -41,6 +41,8 @@
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
+#include <type_traits>
+
 #include "fft/fft_detail.hpp"
 #include "fft/radix4_detail.hpp"
 #include "fft/simd/stages.hpp"
@@ -377,14 +379,22 @@ __attribute__((flatten)) void whole_128_points_with(double* a, Conjugation c, co
     }
 }
 
+// Calls body(std::integral_constant<Conjugation, last>{}).
+template <class Body>
+inline void with_last(Conjugation last, Body&& body)
+{
+    if (last == Conjugation::conjugate) {
+        body(std::integral_constant<Conjugation, Conjugation::conjugate>{});
+    } else {
+        body(std::integral_constant<Conjugation, Conjugation::none>{});
+    }
+}
+
 template <class V, bool Negative>
 void whole_128_points(double* a, Conjugation c, Conjugation last, const double* table)
 {
-    if (last == Conjugation::conjugate) {
-        whole_128_points_with<V, Negative, Conjugation::conjugate>(a, c, table);
-    } else {
-        whole_128_points_with<V, Negative, Conjugation::none>(a, c, table);
-    }
+    with_last(last,
+              [&](auto l) { whole_128_points_with<V, Negative, decltype(l)::value>(a, c, table); });
 }
 
 // --- Blocks of 64 points in eight-lane vectors ---------------------------
@@ -645,11 +655,8 @@ __attribute__((flatten)) void whole_through_blocks(double* a, int n, Conjugation
 template <class V, bool Negative>
 void whole_256_points(double* a, Conjugation c, Conjugation last, const double* table)
 {
-    if (last == Conjugation::conjugate) {
-        whole_256_points_with<V, Negative, Conjugation::conjugate>(a, c, table);
-    } else {
-        whole_256_points_with<V, Negative, Conjugation::none>(a, c, table);
-    }
+    with_last(last,
+              [&](auto l) { whole_256_points_with<V, Negative, decltype(l)::value>(a, c, table); });
 }
 
 }  // namespace
