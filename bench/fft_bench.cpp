@@ -74,9 +74,9 @@ class Latfft final : public Engine {
 public:
     Latfft(Shape s, FftPath path, bool automatic) : s_(s), path_(path), automatic_(automatic)
     {
-        data_.resize(2 * s.total());
+        data_ = reinterpret_cast<double*>(fftw_alloc_complex(s.total()));
         for (int r = 0; r < s.n1; ++r) {
-            rows_.push_back(data_.data() +
+            rows_.push_back(data_ +
                             2 * static_cast<std::size_t>(r) * static_cast<std::size_t>(s.points));
         }
         const int n2 = 2 * s.points;
@@ -89,9 +89,12 @@ public:
                       0.0);
         run();  // builds the table: timing starts with it in place
     }
+    ~Latfft() override { fftw_free(data_); }
+    Latfft(const Latfft&) = delete;
+    Latfft& operator=(const Latfft&) = delete;
     void load(const std::vector<double>& input) override
     {
-        std::copy(input.begin(), input.end(), data_.begin());
+        std::copy(input.begin(), input.end(), data_);
     }
     void run() override
     {
@@ -100,23 +103,24 @@ public:
             if (s_.two_d) {
                 latfft::complex_fft_2d(s_.n1, n2, -1, rows_.data(), iw_.data(), table_.data());
             } else {
-                latfft::complex_fft(n2, -1, data_.data(), iw_.data(), table_.data());
+                latfft::complex_fft(n2, -1, data_, iw_.data(), table_.data());
             }
         } else if (s_.two_d) {
             latfft::fft_detail::complex_fft_2d_on(path_, s_.n1, n2, -1, rows_.data(), iw_.data(),
                                                   table_.data());
         } else {
-            latfft::fft_detail::complex_fft_on(path_, n2, -1, data_.data(), iw_.data(),
-                                               table_.data());
+            latfft::fft_detail::complex_fft_on(path_, n2, -1, data_, iw_.data(), table_.data());
         }
     }
-    std::vector<double> output() override { return data_; }
+    std::vector<double> output() override { return {data_, data_ + 2 * s_.total()}; }
 
 private:
     Shape s_;
     FftPath path_;
     bool automatic_;
-    std::vector<double> data_;
+    // From FFTW's allocator, as FFTW's own arrays below: both engines run on
+    // arrays of the same alignment.
+    double* data_ = nullptr;
     std::vector<double*> rows_;
     std::vector<int> iw_;
     std::vector<double> table_;

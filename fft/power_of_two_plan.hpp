@@ -45,8 +45,9 @@
 // for runs and for the columns of a row table); the wide paths' over runs
 // (simd/stages.hpp), which may take the first one, two or three radix-4
 // stages with the permutation (simd/permutations.hpp; FirstStage counts
-// them) and the whole plan of 16, 32 and 64 points in registers
-// (simd/register_blocks.hpp); and the lane runner over buffers of lines,
+// them) and the whole plan of 16 to 1024 points in 64-point blocks or
+// smaller (simd/register_blocks.hpp), with the last two stages in one pass
+// where the run fits in cache; and the lane runner over buffers of lines,
 // short rows and blocks of columns (simd/lines.hpp, simd/passes_2d.hpp).
 //
 // The plan is a pure function of (N, policy, sign of the direction), made

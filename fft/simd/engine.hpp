@@ -49,8 +49,9 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
                               ? Conjugation::conjugate
                               : Conjugation::none;
     const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
-    // The whole plan of 16, 32 and 64 points straight through in registers,
-    // its permutation in the loads (register_blocks.hpp).
+    // The whole plan of 16 to 256 points straight through in registers (128
+    // and 256 points block by block), and of 512 and 1024 points through a
+    // copy on the stack, the permutation in the loads (register_blocks.hpp).
     if constexpr (HoldsQuads<VN>) {
         if (n == 32) {
             whole_16_points<VN, false>(a, c, last, twiddle_table);
@@ -62,6 +63,20 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
         }
         if (n == 128) {
             whole_64_points<VN, false>(a, c, last, twiddle_table);
+            return;
+        }
+        if (n == 256) {
+            whole_128_points<VN, false>(a, c, last, twiddle_table);
+            return;
+        }
+    }
+    if constexpr (HoldsOctets<VW>) {
+        if (n == 512) {
+            whole_256_points<VW, false>(a, c, last, twiddle_table);
+            return;
+        }
+        if (n == 1024 || n == 2048) {
+            whole_through_blocks<VW, false>(a, n, c, last, twiddle_table);
             return;
         }
     }

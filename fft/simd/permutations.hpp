@@ -2,7 +2,8 @@
 // the power-of-two plan (power_of_two_plan.hpp) that run with it while the
 // points are in registers. Same results as
 // blocked_bit_reverse followed by those stages. Three forms:
-//   - block exchanges, then the stages of spans 2, 8 and 32 on blocks of 64
+//   - block exchanges (of 4 x 4 points where eight-lane vectors hold them,
+//     else of 2 x 2), then the stages of spans 2, 8 and 32 on blocks of 64
 //     points, or those of spans 2 and 8 on blocks of 16 points
 //     (register_blocks.hpp), for runs that fit in cache;
 //   - the permutation fused with the first stage (span 2), for longer runs;
@@ -72,9 +73,11 @@ inline void exchange_blocks(double* x0, double* x1, double* y0, double* y1, bool
 // Blocks are visited in tiles of 8 x 8 points; tile row kt / tile is one task.
 constexpr int exchange_tile = 8;
 
-template <class V, Conjugation C>
-void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double* a, int row0,
-                        int row1)
+// exchange(base, k, j) for every pair of blocks of B x B points (k, j),
+// j <= k, of tile rows [row0, row1), at each of the table's shifts (base).
+template <int B, class Exchange>
+LATFFT_INLINE inline void for_each_block_pair(const PermutationPlan& plan, double* a, int row0,
+                                              int row1, Exchange exchange)
 {
     const OffsetTable t = plan.t;
     const int shifts = 4 * t.m == t.l ? 2 : 1;  // the middle bit, when there is one
@@ -83,20 +86,83 @@ void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double*
          kt += exchange_tile) {
         for (int jt = 0; jt <= kt; jt += exchange_tile) {
             const int k_end = kt + exchange_tile < t.m ? kt + exchange_tile : t.m;
-            for (int k = kt; k < k_end; k += 2) {
+            for (int k = kt; k < k_end; k += B) {
                 const int j_end =
-                    jt == kt ? k + 2 : (jt + exchange_tile < t.m ? jt + exchange_tile : t.m);
-                for (int j = jt; j < j_end; j += 2) {
+                    jt == kt ? k + B : (jt + exchange_tile < t.m ? jt + exchange_tile : t.m);
+                for (int j = jt; j < j_end; j += B) {
                     for (int s = 0; s < shifts; ++s) {
-                        double* base = a + s * mid;
-                        exchange_blocks<V, C>(
-                            base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
-                            base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k, j == k);
+                        exchange(a + s * mid, k, j);
                     }
                 }
             }
         }
     }
+}
+
+template <class V, Conjugation C>
+void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double* a, int row0,
+                        int row1)
+{
+    for_each_block_pair<2>(plan, a, row0, row1, [&](double* base, int k, int j) LATFFT_INLINE {
+        exchange_blocks<V, C>(base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
+                              base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k, j == k);
+    });
+}
+
+// --- Exchanges of 4 x 4 blocks of points -------------------------------------
+
+// As exchange_blocks, with blocks of points j .. j + 3 of rows k .. k + 3:
+// one vector holds four points, and a block pair is eight loads, sixteen
+// exchanges of quarters and eight stores.
+template <class V, Conjugation C>
+LATFFT_INLINE inline void exchange_quad_blocks(double* const x[4], double* const y[4],
+                                               bool diagonal)
+{
+    V p0 = V::loadu(x[0]), p1 = V::loadu(x[1]), p2 = V::loadu(x[2]), p3 = V::loadu(x[3]);
+    V q0 = p0, q1 = p1, q2 = p2, q3 = p3;
+    if (!diagonal) {
+        q0 = V::loadu(y[0]);
+        q1 = V::loadu(y[1]);
+        q2 = V::loadu(y[2]);
+        q3 = V::loadu(y[3]);
+        V::transpose_points(p0, p1, p2, p3);
+    }
+    V::transpose_points(q0, q1, q2, q3);
+    if constexpr (C == Conjugation::conjugate) {
+        p0 = V::conjugate_points(p0);
+        p1 = V::conjugate_points(p1);
+        p2 = V::conjugate_points(p2);
+        p3 = V::conjugate_points(p3);
+        q0 = V::conjugate_points(q0);
+        q1 = V::conjugate_points(q1);
+        q2 = V::conjugate_points(q2);
+        q3 = V::conjugate_points(q3);
+    }
+    V::storeu(x[0], q0);
+    V::storeu(x[1], q1);
+    V::storeu(x[2], q2);
+    V::storeu(x[3], q3);
+    if (!diagonal) {
+        V::storeu(y[0], p0);
+        V::storeu(y[1], p1);
+        V::storeu(y[2], p2);
+        V::storeu(y[3], p3);
+    }
+}
+
+// The tile rows [row0, row1) of exchange_tile_rows, in 4 x 4 blocks: the
+// same exchanges of the same points. Needs offsets of at least 4 entries.
+template <class V, Conjugation C>
+void exchange_quad_tile_rows(const PermutationPlan& plan, const int* offsets, double* a, int row0,
+                             int row1)
+{
+    for_each_block_pair<4>(plan, a, row0, row1, [&](double* base, int k, int j) LATFFT_INLINE {
+        double* const x[4] = {base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
+                              base + offsets[k + 2] + 2 * j, base + offsets[k + 3] + 2 * j};
+        double* const y[4] = {base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k,
+                              base + offsets[j + 2] + 2 * k, base + offsets[j + 3] + 2 * k};
+        exchange_quad_blocks<V, C>(x, y, j == k);
+    });
 }
 
 // --- The permutation fused with the first stage ------------------------------
@@ -321,7 +387,21 @@ FirstStage permute_with_blocks(const PermutationPlan& plan, const int* offsets, 
         if (plan.n >= span32_block_min_doubles && plan.n <= leaf_doubles) {
             PermutationPlan exchanges = plan;
             exchanges.first = FirstStage::to_run;
-            permute<V, Negative>(exchanges, offsets, a, c, table, runner);
+            if constexpr (TransposesPoints<VW>) {
+                const int parts = parallel(runner) ? plan.tasks : 1;
+                for_each_task(runner, parts, [&](int i) {
+                    const auto [row0, row1] = part_range(plan.tasks, parts, i, 1);
+                    if (c == Conjugation::conjugate) {
+                        exchange_quad_tile_rows<VW, Conjugation::conjugate>(exchanges, offsets, a,
+                                                                            row0, row1);
+                    } else {
+                        exchange_quad_tile_rows<VW, Conjugation::none>(exchanges, offsets, a, row0,
+                                                                       row1);
+                    }
+                });
+            } else {
+                permute<V, Negative>(exchanges, offsets, a, c, table, runner);
+            }
             span2_to_span32_blocks<VW, Negative>(a, plan.n, table);
             return FirstStage::done_through_span32;
         }

@@ -6,7 +6,13 @@
 //   - 64-point blocks (eight-lane vectors, 16 registers): the stages of
 //     spans 2, 8 and 32, after the same exchanges;
 //   - 16, 32 and 64 points (four-lane vectors): the whole transform, with the
-//     permutation in the loads.
+//     permutation in the loads; 128 points the same way, as two blocks of
+//     64 (the first held aside on the stack until every input is read);
+//   - 256 points (eight-lane vectors): four 64-point blocks, each group of
+//     four points gathered in the loads (the permutation), three held aside
+//     on the stack, then the last stage across them; 512 and 1024 points
+//     the same way into a copy of the run on the stack, then the last two
+//     stages in one pass from the copy back into the run (stages.hpp).
 //
 // A block of 16 points k (doubles 32k .. 32k + 31 of the run) holds the four
 // groups 4k .. 4k + 3 of the stage of span 2 and the whole group k of the
@@ -34,6 +40,8 @@
 //
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
+
+#include <type_traits>
 
 #include "fft/fft_detail.hpp"
 #include "fft/radix4_detail.hpp"
@@ -211,25 +219,28 @@ __attribute__((flatten)) void whole_32_points(double* a, Conjugation c, Conjugat
     V::store_consecutive(a + 56, y3.r, y3.i);
 }
 
-// The whole transform of a run of 64 points (128 doubles) in registers, as
-// whole_16_points: point 16 k + 4 q + c of the permuted run is point
-// 16 rev(c) + 4 rev(q) + rev(k) of the input, so the input's points
-// 16 rev(c) .. 16 rev(c) + 15 hold position c of the first-stage groups of
-// all four blocks of 16, which load_quads<true> sorts into the blocks'
-// lanes. Then the first stage (groups 0 .. 15), a transpose per block, the
-// stage of span 8 (groups 0 .. 3, one per block) and the last, radix-4,
-// stage across the four blocks.
-template <class V, bool Negative>
-__attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugation last,
-                                              const double* table)
+// The stages of spans 2 and 8 of the 64-point block K of a run of 64 M
+// points (M = 1 or 2), into x, with the permutation in the loads, as
+// whole_16_points: point 64 K + 16 k + 4 q + c of the permuted run is point
+// M (16 rev(c) + 4 rev(q) + rev(k)) + rev_M(K) of the input (rev_M over
+// log2 M bits), so the input's points M (16 rev(c) + t) + rev_M(K), t < 16,
+// hold position c of the first-stage groups of all four blocks of 16 of the
+// block, which load_quads<true, M> sorts into the blocks' lanes. Then the
+// first stage (groups 16 K .. 16 K + 15), a transpose per block of 16 and
+// the stage of span 8 (groups 4 K .. 4 K + 3, one per block of 16). x[k][q]
+// holds the points 64 K + 16 k + 4 q .. 64 K + 16 k + 4 q + 3, lane j point
+// 64 K + 16 k + 4 q + j.
+template <class V, bool Negative, int K, int M>
+LATFFT_INLINE inline void block_64_points(const double* a, Conjugation c, const double* table,
+                                          Point<V> (&x)[4][4])
 {
-    // x[k][c]: block k, position c of its first-stage groups.
-    Point<V> x[4][4];
+    static_assert(M == 1 || M == 2);
     constexpr int rev[4] = {0, 2, 1, 3};
+    constexpr int first_input = K;  // rev_M(K)
 #pragma GCC unroll 4
     for (int pos = 0; pos < 4; ++pos) {
         V re[4], im[4];
-        V::template load_quads<true>(a + 32 * rev[pos], re, im);
+        V::template load_quads<true, M>(a + 2 * (16 * M * rev[pos] + first_input), re, im);
 #pragma GCC unroll 4
         for (int v = 0; v < 4; ++v) {
             x[rev[v]][pos] = {re[v], c == Conjugation::conjugate ? -im[v] : im[v]};
@@ -237,23 +248,71 @@ __attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugat
     }
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
-    first_stage_groups_0_to_3<V, Negative>(x[0][0], x[0][1], x[0][2], x[0][3], cos45, table);
-#pragma GCC unroll 3
-    for (int k = 1; k < 4; ++k) {
+    if constexpr (K == 0) {
+        first_stage_groups_0_to_3<V, Negative>(x[0][0], x[0][1], x[0][2], x[0][3], cos45, table);
+    }
+#pragma GCC unroll 4
+    for (int k = K == 0 ? 1 : 0; k < 4; ++k) {
         butterfly<Negative, Group::general>(x[k][0], x[k][1], x[k][2], x[k][3],
-                                            first_stage_factors<V>(4 * k, table), cos45);
+                                            first_stage_factors<V>(16 * K + 4 * k, table), cos45);
     }
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         V::transpose(x[k][0].r, x[k][1].r, x[k][2].r, x[k][3].r);
         V::transpose(x[k][0].i, x[k][1].i, x[k][2].i, x[k][3].i);
     }
-    butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
-    butterfly<Negative, Group::one>(x[1][0], x[1][1], x[1][2], x[1][3], none, cos45);
-    butterfly<Negative, Group::general>(x[2][0], x[2][1], x[2][2], x[2][3],
-                                        broadcast<V>(group_twiddles(2, table)), cos45);
-    butterfly<Negative, Group::general>(x[3][0], x[3][1], x[3][2], x[3][3],
-                                        broadcast<V>(group_twiddles(3, table)), cos45);
+    if constexpr (K == 0) {
+        butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
+        butterfly<Negative, Group::one>(x[1][0], x[1][1], x[1][2], x[1][3], none, cos45);
+    }
+#pragma GCC unroll 4
+    for (int k = K == 0 ? 2 : 0; k < 4; ++k) {
+        butterfly<Negative, Group::general>(x[k][0], x[k][1], x[k][2], x[k][3],
+                                            broadcast<V>(group_twiddles(4 * K + k, table)), cos45);
+    }
+}
+
+// The stage of span 32 on the block x of block_64_points: its group K
+// (exact forms for groups 0 and 1), one butterfly per q across the blocks
+// of 16.
+template <class V, bool Negative, int K>
+LATFFT_INLINE inline void span32_of_block(Point<V> (&x)[4][4], const double* table)
+{
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    constexpr Group G = K == 0 ? Group::zero : K == 1 ? Group::one : Group::general;
+    const Twiddles<V> w = G == Group::general ? broadcast<V>(group_twiddles(K, table)) : none;
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        butterfly<Negative, G>(x[0][q], x[1][q], x[2][q], x[3][q], w, cos45);
+    }
+}
+
+// Stores x[k][q] (a block of block_64_points) at the points 64 K + 16 k + 4 q
+// of the run at a.
+template <class V>
+LATFFT_INLINE inline void store_block_64(double* a, int K, const Point<V> (&x)[4][4])
+{
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            V::store_consecutive(a + 128 * K + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
+        }
+    }
+}
+
+// The whole transform of a run of 64 points (128 doubles) in registers: the
+// block of block_64_points and the last, radix-4, stage across its four
+// blocks of 16.
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    Point<V> x[4][4];
+    block_64_points<V, Negative, 0, 1>(a, c, table, x);
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
 #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
         if (last == Conjugation::conjugate) {
@@ -262,13 +321,80 @@ __attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugat
             butterfly<Negative, Group::zero>(x[0][q], x[1][q], x[2][q], x[3][q], none, cos45);
         }
     }
+    store_block_64(a, 0, x);
+}
+
+// Blocks of block_64_points kept aside on the stack while the next block
+// is read: x[k][q] at doubles 2 W (4 k + q) of `held` (real parts, then
+// imaginary), and back.
+template <class V>
+LATFFT_INLINE inline void hold_block(double* held, const Point<V> (&x)[4][4])
+{
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            V::store_consecutive(a + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
+            V::storeu(held + 2 * V::W * (4 * k + q), x[k][q].r);
+            V::storeu(held + 2 * V::W * (4 * k + q) + V::W, x[k][q].i);
         }
     }
+}
+template <class V>
+LATFFT_INLINE inline Point<V> held_point(const double* held, int k, int q)
+{
+    return {V::loadu(held + 2 * V::W * (4 * k + q)),
+            V::loadu(held + 2 * V::W * (4 * k + q) + V::W)};
+}
+
+// The whole transform of a run of 128 points (256 doubles): the two blocks
+// of block_64_points through the stage of span 32 (block 1 first, held
+// aside while block 0 is read: every input is read before the run is
+// written), then the last, radix-2, stage between them.
+template <class V, bool Negative, Conjugation Last>
+__attribute__((flatten)) void whole_128_points_with(double* a, Conjugation c, const double* table)
+{
+    alignas(64) double held[32 * V::W];
+    {
+        Point<V> y[4][4];
+        block_64_points<V, Negative, 1, 2>(a, c, table, y);
+        span32_of_block<V, Negative, 1>(y, table);
+        hold_block(held, y);
+    }
+    Point<V> x[4][4];
+    block_64_points<V, Negative, 0, 2>(a, c, table, x);
+    span32_of_block<V, Negative, 0>(x, table);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            Point<V> y = held_point<V>(held, k, q);
+            if constexpr (Last == Conjugation::conjugate) {
+                last_radix2_conjugate(x[k][q], y);
+            } else {
+                radix2_butterfly(x[k][q], y);
+            }
+            V::store_consecutive(a + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
+            V::store_consecutive(a + 128 + 32 * k + 8 * q, y.r, y.i);
+        }
+    }
+}
+
+// Calls body(std::integral_constant<Conjugation, last>{}).
+template <class Body>
+inline void with_last(Conjugation last, Body&& body)
+{
+    if (last == Conjugation::conjugate) {
+        body(std::integral_constant<Conjugation, Conjugation::conjugate>{});
+    } else {
+        body(std::integral_constant<Conjugation, Conjugation::none>{});
+    }
+}
+
+template <class V, bool Negative>
+void whole_128_points(double* a, Conjugation c, Conjugation last, const double* table)
+{
+    with_last(last,
+              [&](auto l) { whole_128_points_with<V, Negative, decltype(l)::value>(a, c, table); });
 }
 
 // --- Blocks of 64 points in eight-lane vectors ---------------------------
@@ -303,23 +429,13 @@ LATFFT_INLINE inline Twiddles<V> span8_pair_factors(int g, const double* table)
     return w;
 }
 
-// The stages of spans 2, 8 and 32 on 64-point block K (doubles 128 K ..
-// 128 K + 127) of the run at a, in the layouts above. Block 0 holds the
-// groups 0 and 1 of the first two stages.
+// The stages of spans 2, 8 and 32 on 64-point block K held in x in the
+// first layout (x[a1][c]), leaving it in y in the last (y[a][b1]). Block 0
+// holds the groups 0 and 1 of the first two stages.
 template <class V, bool Negative>
-LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* table)
+LATFFT_INLINE inline void span2_to_span32_registers(Point<V> (&x)[2][4], int K, const double* table,
+                                                    Point<V> (&y)[4][2])
 {
-    double* b = a + 128 * K;
-    Point<V> x[2][4];
-#pragma GCC unroll 2
-    for (int a1 = 0; a1 < 2; ++a1) {
-        V re[4], im[4];
-        V::load_groups(b + 64 * a1, re, im);
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) {
-            x[a1][c] = {re[c], im[c]};
-        }
-    }
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
 #pragma GCC unroll 2
@@ -350,7 +466,6 @@ LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* 
                                                 cos45);
         }
     }
-    Point<V> y[4][2];
 #pragma GCC unroll 2
     for (int a1 = 0; a1 < 2; ++a1) {
 #pragma GCC unroll 2
@@ -370,6 +485,26 @@ LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* 
                                                        cv);
         }
     });
+}
+
+// The same on block K (doubles 128 K .. 128 K + 127) of the run at a,
+// loaded and stored in place.
+template <class V, bool Negative>
+LATFFT_INLINE inline void span2_to_span32_block(double* a, int K, const double* table)
+{
+    double* b = a + 128 * K;
+    Point<V> x[2][4];
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+        V re[4], im[4];
+        V::load_groups(b + 64 * a1, re, im);
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            x[a1][c] = {re[c], im[c]};
+        }
+    }
+    Point<V> y[4][2];
+    span2_to_span32_registers<V, Negative>(x, K, table, y);
 #pragma GCC unroll 4
     for (int aa = 0; aa < 4; ++aa) {
 #pragma GCC unroll 2
@@ -387,6 +522,141 @@ __attribute__((flatten)) void span2_to_span32_blocks(double* a, int n, const dou
     for (int K = 0; K < n / 128; ++K) {
         span2_to_span32_block<V, Negative>(a, K, table);
     }
+}
+
+// GCC 12 takes the self-initialised placeholder of the AVX-512 intrinsics
+// (_mm512_undefined_pd) for an uninitialised value once they are inlined
+// this deep; nothing here reads an undefined lane.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// Block K of the permuted run of 64 M points at a (M = 4, 8 or 16) into x,
+// in the first layout of the 64-point blocks: point 64 K + 32 a1 + 4 g + c
+// of the permuted run is point M (16 rev(c) + 2 rev3(g) + a1) + rev_M(K)
+// of the input (rev over two bits, rev3 over three, rev_M over log2 M), so
+// each group g of the first layout is four points 16 M apart, gathered into
+// one vector. k_reversed is rev_M(K).
+template <class V>
+LATFFT_INLINE inline void gather_block(const double* a, int M, int k_reversed, Conjugation c,
+                                       Point<V> (&x)[2][4])
+{
+    constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
+        V row[8];
+#pragma GCC unroll 8
+        for (int g = 0; g < 8; ++g) {
+            const double* p = a + 2 * (M * (2 * rev3[g] + a1) + k_reversed);
+            row[g] = V::four_points(p, p + 64 * M, p + 32 * M, p + 96 * M);
+        }
+        V re[4], im[4];
+        V::groups_of_rows(row, re, im);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            x[a1][k] = {re[k], c == Conjugation::conjugate ? -im[k] : im[k]};
+        }
+    }
+}
+
+// The whole transform of a run of 256 points (512 doubles) in 64-point
+// blocks, the permutation in the loads (gather_block). Blocks 1 .. 3 run
+// first and are held aside on the stack until every input is read; then
+// block 0, and the last, radix-4, stage (group 0) across the four blocks.
+template <class V, bool Negative, Conjugation Last>
+__attribute__((flatten)) void whole_256_points_with(double* a, Conjugation c, const double* table)
+{
+    // held[K - 1]: y[aa][b1] of block K at doubles 2 W (2 aa + b1).
+    alignas(64) double held[3][16 * V::W];
+#pragma GCC unroll 3
+    for (int K = 1; K < 4; ++K) {
+        Point<V> x[2][4], y[4][2];
+        gather_block<V>(a, 4, K == 1 ? 2 : K == 2 ? 1 : 3, c, x);
+        span2_to_span32_registers<V, Negative>(x, K, table, y);
+#pragma GCC unroll 4
+        for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+            for (int b1 = 0; b1 < 2; ++b1) {
+                V::storeu(held[K - 1] + 2 * V::W * (2 * aa + b1), y[aa][b1].r);
+                V::storeu(held[K - 1] + 2 * V::W * (2 * aa + b1) + V::W, y[aa][b1].i);
+            }
+        }
+    }
+    Point<V> x[2][4], y[4][2];
+    gather_block<V>(a, 4, 0, c, x);
+    span2_to_span32_registers<V, Negative>(x, 0, table, y);
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+#pragma GCC unroll 4
+    for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            const int at = 2 * V::W * (2 * aa + b1);
+            Point<V> p[3];
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k) {
+                p[k] = {V::loadu(held[k] + at), V::loadu(held[k] + at + V::W)};
+            }
+            if constexpr (Last == Conjugation::conjugate) {
+                last_radix4_conjugate(y[aa][b1], p[0], p[1], p[2]);
+            } else {
+                butterfly<Negative, Group::zero>(y[aa][b1], p[0], p[1], p[2], none, cos45);
+            }
+            const int to = 32 * aa + 16 * b1;
+            V::store_consecutive(a + to, y[aa][b1].r, y[aa][b1].i);
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k) {
+                V::store_consecutive(a + 128 * (k + 1) + to, p[k].r, p[k].i);
+            }
+        }
+    }
+}
+
+// Runs of up to this many doubles take whole_through_blocks: its copy of
+// the run is on the stack.
+constexpr int gathered_max_doubles = 2048;
+
+// The whole transform of a run of 512 or 1024 points (n = 1024 or 2048
+// doubles): the 64-point blocks with the permutation in the loads
+// (gather_block), written in order to a copy of the run on the stack, then
+// the last two stages in one pass from the copy back into the run.
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_through_blocks(double* a, int n, Conjugation c,
+                                                   Conjugation last, const double* table)
+{
+    alignas(64) double copy[gathered_max_doubles];
+    const int M = n / 128;
+    for (int K = 0, k_reversed = 0; K < M; ++K) {
+        Point<V> x[2][4], y[4][2];
+        gather_block<V>(a, M, k_reversed, c, x);
+        span2_to_span32_registers<V, Negative>(x, K, table, y);
+#pragma GCC unroll 4
+        for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+            for (int b1 = 0; b1 < 2; ++b1) {
+                V::store_consecutive(copy + 128 * K + 32 * aa + 16 * b1, y[aa][b1].r, y[aa][b1].i);
+            }
+        }
+        // rev_M(K + 1) from rev_M(K): add 1 from the top bit down.
+        int bit = M >> 1;
+        while ((k_reversed & bit) != 0) {
+            k_reversed ^= bit;
+            bit >>= 1;
+        }
+        k_reversed |= bit;
+    }
+    if (n == 1024) {
+        last_radix4_radix2<V, Negative>(a, copy, n, last, table);
+    } else {
+        last_two_radix4<V, Negative>(a, copy, n, last, table);
+    }
+}
+
+#pragma GCC diagnostic pop
+
+template <class V, bool Negative>
+void whole_256_points(double* a, Conjugation c, Conjugation last, const double* table)
+{
+    with_last(last,
+              [&](auto l) { whole_256_points_with<V, Negative, decltype(l)::value>(a, c, table); });
 }
 
 }  // namespace

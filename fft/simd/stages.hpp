@@ -18,6 +18,8 @@
 //     same to the bit.
 //   - with a TaskRunner, the blocks run on several threads, and so do the
 //     butterflies of each stage that spans more than a block.
+//   - in a run that fits in cache, the last stage and the radix-4 stage
+//     before it run together, in one pass over the run.
 // Groups 0 and 1 of every stage keep their exact forms.
 //
 // VW is the widest vector of the instruction set, VN a narrower one for the
@@ -290,22 +292,115 @@ void stage_on(double* a, int n, int l, const double* table, TaskRunner* runner)
     });
 }
 
+// --- Two radix-4 stages in one pass ------------------------------------------
+//
+// The stages of spans l and 4l doubles touch the same 16 points at doubles
+// 16 l G + 4 l r + l q + j (q, r < 4, j < l) of each group G of the second:
+// group 4 G + r of the first stage takes the four points of each r, then
+// group G of the second those of each q. They run together on those points
+// in registers, one pass over the run instead of two; every butterfly of
+// the first stage still runs before those of the second that read it.
+
+// The pass reads 16 points from spans of 4l doubles apart; from 4 KiB on
+// they would fall into one set of the level-1 cache (see
+// max_fused_span_doubles).
+constexpr int max_paired_span_doubles = 128;
+
+// The two stages on group G of the second, read from `from` and written to
+// `to` (the same run, or a copy of it and the run): First says whether the
+// first stage's groups 4 G and 4 G + 1 are its groups 0 and 1 (G = 0),
+// inner[r] are the factors of its group 4 G + r otherwise, and outer(p0,
+// p1, p2, p3) is the second stage's butterfly.
+template <class V, bool Negative, bool First, class Outer>
+LATFFT_INLINE inline void two_stages_group(double* to, const double* from, int l,
+                                           const Twiddles<double> (&inner)[4], Outer outer,
+                                           const double* table)
+{
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    for (int j = 0; j < l; j += 2 * V::W) {
+        Point<V> x[4][4];  // x[r][q]: point q of the first stage's butterfly r
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q) {
+                V::load_packed(from + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
+            }
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+            if (First && r == 0) {
+                butterfly<Negative, Group::zero>(x[r][0], x[r][1], x[r][2], x[r][3], none, cos45);
+            } else if (First && r == 1) {
+                butterfly<Negative, Group::one>(x[r][0], x[r][1], x[r][2], x[r][3], none, cos45);
+            } else {
+                butterfly<Negative, Group::general>(x[r][0], x[r][1], x[r][2], x[r][3],
+                                                    broadcast<V>(inner[r]), cos45);
+            }
+        }
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            outer(x[0][q], x[1][q], x[2][q], x[3][q]);
+#pragma GCC unroll 4
+            for (int r = 0; r < 4; ++r) {
+                V::store_packed(to + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
+            }
+        }
+    }
+}
+
+// The radix-4 stages of spans l and 4 l doubles over the run of n doubles,
+// in one pass; l holds whole vectors of V.
+template <class V, bool Negative>
+__attribute__((flatten)) void two_radix4_stages(double* a, int n, int l, const double* table)
+{
+    const V cos45 = V::broadcast(table[2]);
+    for (int G = 0; G < n / (16 * l); ++G) {
+        double* b = a + 16 * l * G;
+        Twiddles<double> inner[4] = {};
+        for (int r = 0; r < 4; ++r) {
+            if (4 * G + r >= 2) {
+                inner[r] = group_twiddles(4 * G + r, table);
+            }
+        }
+        with_group(G, table, [&](auto kind, const Twiddles<double>& w, double) LATFFT_INLINE {
+            const Twiddles<V> wv = broadcast<V>(w);
+            const auto outer = [&](Point<V>& p0, Point<V>& p1, Point<V>& p2,
+                                   Point<V>& p3) LATFFT_INLINE {
+                butterfly<Negative, decltype(kind)::value>(p0, p1, p2, p3, wv, cos45);
+            };
+            if (G == 0) {
+                two_stages_group<V, Negative, true>(b, b, l, inner, outer, table);
+            } else {
+                two_stages_group<V, Negative, false>(b, b, l, inner, outer, table);
+            }
+        });
+    }
+}
+
 // Every stage of the plan but the last (of span l doubles) on its run of n
-// doubles, from stage `from` on: stage by stage when the run fits in cache
+// doubles, from stage `from` on (up to stage `to` when it is given and the
+// run fits in cache): stage by stage when the run fits in cache
 // (so that a vector can span the groups of the first stage), else depth
 // first on blocks, then stage by stage above the blocks. A single thread
 // takes the run's 4 or 2 blocks of l doubles; threads take more, smaller
 // blocks, at least four per thread where the run allows.
 template <class VW, class VN, bool Negative>
 void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const double* table,
-                    TaskRunner* runner)
+                    TaskRunner* runner, int to = -1)
 {
     const int n = 2 * plan.points;
     const int leading = leading_count(plan);
     if (n <= leaf_doubles) {
-        for (int k = from; k < leading; ++k) {
+        const int end = to < 0 ? leading : to;
+        for (int k = from; k < end; ++k) {
             const int s = span_doubles(plan, k);
-            stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), table);
+            if (k + 1 < end && s >= 2 * VW::W && s <= max_paired_span_doubles) {
+                two_radix4_stages<VW, Negative>(a, n, s, table);
+                ++k;
+            } else {
+                stage_groups<VW, VN, Negative>(a, s, 0, n / (4 * s), table);
+            }
         }
         return;
     }
@@ -325,6 +420,107 @@ void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const doubl
     }
 }
 
+// --- The last two stages in one pass -----------------------------------------
+//
+// In a run that fits in cache, the plan's last stage and the radix-4 stage
+// before it read and write the same points, so they run together on those
+// points while they are in registers: one pass over the run instead of two.
+// Every butterfly of the earlier stage still runs before the butterflies of
+// the last stage that read its results, on the same points with the same
+// factors.
+
+// The radix-4 stage before the last one has this many groups: 2 when the
+// last stage is radix-2 (the two halves of the run), 4 when it is radix-4.
+inline int groups_before_last(const PowerOfTwoPlan& plan)
+{
+    return plan.last().kind == StageKind::radix2_last ? 2 : 4;
+}
+
+// The radix-4 stage of span l = n / 8 doubles (groups 0 and 1, the run's
+// two halves) and the last, radix-2, stage of span n / 2 doubles, over the
+// run of n doubles: the butterflies at doubles j + {0, l, 2l, 3l} of each
+// half, then the radix-2 butterflies between the halves. The run is read
+// from `from` (a itself, or a copy of the run in the state before these
+// stages) and written to a.
+template <class V, bool Negative>
+__attribute__((flatten)) void last_radix4_radix2(double* a, const double* from, int n,
+                                                 Conjugation last, const double* table)
+{
+    const int l = n / 8;
+    double* b = a + n / 2;
+    const double* from_b = from + n / 2;
+    const V cos45 = V::broadcast(table[2]);
+    const Twiddles<V> none{};
+    for (int j = 0; j < l; j += 2 * V::W) {
+        Point<V> x[4], y[4];
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            V::load_packed(from + j + q * l, x[q].r, x[q].i);
+            V::load_packed(from_b + j + q * l, y[q].r, y[q].i);
+        }
+        butterfly<Negative, Group::zero>(x[0], x[1], x[2], x[3], none, cos45);
+        butterfly<Negative, Group::one>(y[0], y[1], y[2], y[3], none, cos45);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            if (last == Conjugation::conjugate) {
+                last_radix2_conjugate(x[q], y[q]);
+            } else {
+                radix2_butterfly(x[q], y[q]);
+            }
+            V::store_packed(a + j + q * l, x[q].r, x[q].i);
+            V::store_packed(b + j + q * l, y[q].r, y[q].i);
+        }
+    }
+}
+
+// The radix-4 stage of span l = n / 16 doubles (groups 0 .. 3, the run's
+// quarters) and the last, radix-4, stage of span n / 4 doubles (group 0),
+// over the run of n doubles: for each j, the four groups' butterflies at
+// doubles 4 l g + j + {0, l, 2l, 3l}, then the last stage's four butterflies
+// across the groups. Read from `from` and written to a, as
+// last_radix4_radix2.
+template <class V, bool Negative>
+__attribute__((flatten)) void last_two_radix4(double* a, const double* from, int n,
+                                              Conjugation last, const double* table)
+{
+    const Twiddles<double> inner[4] = {{}, {}, group_twiddles(2, table), group_twiddles(3, table)};
+    if (last == Conjugation::conjugate) {
+        two_stages_group<V, Negative, true>(
+            a, from, n / 16, inner,
+            [](Point<V>& p0, Point<V>& p1, Point<V>& p2, Point<V>& p3)
+                LATFFT_INLINE { last_radix4_conjugate(p0, p1, p2, p3); },
+            table);
+    } else {
+        const V cos45 = V::broadcast(table[2]);
+        two_stages_group<V, Negative, true>(
+            a, from, n / 16, inner,
+            [&](Point<V>& p0, Point<V>& p1, Point<V>& p2, Point<V>& p3) LATFFT_INLINE {
+                butterfly<Negative, Group::zero>(p0, p1, p2, p3, Twiddles<V>{}, cos45);
+            },
+            table);
+    }
+}
+
+// The pass of last_two_radix4 reads 16 points a span apart; from spans of
+// 512 doubles (4 KiB) on they fall into one set of the level-1 cache and
+// evict each other (measured slower at 2^12 and 2^14 points, faster at
+// 2^10). last_radix4_radix2 reads 8, which the cache holds at every span.
+constexpr int max_fused_span_doubles = 256;
+
+// Whether the last two stages of the plan take one pass: the run fits in
+// cache, the radix-4 stage before the last has not run yet, and its span
+// holds whole vectors of V (and, with four groups, stays below
+// max_fused_span_doubles).
+template <class V>
+inline bool fuses_last_two(const PowerOfTwoPlan& plan, FirstStage first)
+{
+    const int n = 2 * plan.points;
+    const int groups = groups_before_last(plan);
+    const int l = n / (4 * groups);
+    return n <= leaf_doubles && leading_count(plan) > stages_done(first) && l >= 2 * V::W &&
+           (groups == 2 || l <= max_fused_span_doubles);
+}
+
 // The stages of the plan of a run of points (at least 2), after the first
 // ones that ran with the permutation: the one-dimensional transform's
 // (conjugate_data) or a row of the two-dimensional transform's
@@ -337,6 +533,16 @@ void run_stages(double* a, const PowerOfTwoPlan& plan, FirstStage first, const d
     const PowerOfTwoStage s = plan.last();
     const int l = 2 * s.span;
     const Conjugation c = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
+    if (fuses_last_two<VW>(plan, first)) {
+        leading_stages<VW, VN, Negative>(a, plan, stages_done(first), table, runner,
+                                         leading_count(plan) - 1);
+        if (s.kind == StageKind::radix2_last) {
+            last_radix4_radix2<VW, Negative>(a, a, n, c, table);
+        } else {
+            last_two_radix4<VW, Negative>(a, a, n, c, table);
+        }
+        return;
+    }
     leading_stages<VW, VN, Negative>(a, plan, stages_done(first), table, runner);
     const int parts = n > leaf_doubles ? task_count(runner, n) : 1;
     if (parts == 1) {

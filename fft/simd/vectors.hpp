@@ -188,12 +188,19 @@ struct V4 {
     // the vectors: lane q of re[c] and im[c] holds point 4q + c, or with
     // Reversed point 4 rev(q) + c (the groups in bit-reversed lane order, rev
     // over two bits).
-    template <bool Reversed = false>
+    // With S > 1, the sixteen points are those S points apart from p on
+    // (load_quads<Reversed, S>: point t of the sixteen at p + 2 S t).
+    template <bool Reversed = false, int S = 1>
     static void load_quads(const double* p, V4 (&re)[4], V4 (&im)[4])
     {
         __m256d raw[8];  // raw[k]: points 2k and 2k + 1; group q in raw[2q], raw[2q + 1]
         for (int k = 0; k < 8; ++k) {
-            raw[k] = _mm256_loadu_pd(p + 4 * k);
+            if constexpr (S == 1) {
+                raw[k] = _mm256_loadu_pd(p + 4 * k);
+            } else {
+                raw[k] = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 4 * S * k)),
+                                              _mm_loadu_pd(p + 4 * S * k + 2 * S), 1);
+            }
         }
         // The groups of lanes 1 and 2, paired with those of lanes 0 and 3.
         constexpr int lane1 = Reversed ? 2 : 1;
@@ -379,11 +386,26 @@ struct V8 {
         for (int g = 0; g < 8; ++g) {
             row[g].v = _mm512_loadu_pd(p + 8 * g);
         }
+        groups_of_rows(row, re, im);
+    }
+    // The same from eight vectors of four interleaved points, one group each
+    // (row[g]: group g).
+    static void groups_of_rows(V8 (&row)[8], V8 (&re)[4], V8 (&im)[4])
+    {
         transpose(row);  // row[j]: double j of every group
         for (int c = 0; c < 4; ++c) {
             re[c] = row[2 * c];
             im[c] = row[2 * c + 1];
         }
+    }
+    // Four points anywhere as one vector of interleaved points, in order.
+    static V8 four_points(const double* p0, const double* p1, const double* p2, const double* p3)
+    {
+        const __m256d low =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p1), 1);
+        const __m256d high =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p2)), _mm_loadu_pd(p3), 1);
+        return {_mm512_insertf64x4(_mm512_zextpd256_pd512(low), high, 1)};
     }
 
     // A 4 x 4 transpose of lanes in each 256-bit half: lane j of the k-th
@@ -433,6 +455,28 @@ struct V8 {
             _mm512_castpd_si512(x.v),
             _mm512_setr_epi64(0, 0, 0, 0, INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN)))};
     }
+
+    // On interleaved storage (four points per vector): the unaligned load
+    // and store, every point conjugated, and a 4 x 4 transpose of points
+    // between four vectors (point j of the k-th becomes point k of the j-th).
+    static void storeu(double* p, V8 x) { _mm512_storeu_pd(p, x.v); }
+    static V8 conjugate_points(V8 x)
+    {
+        return {_mm512_castsi512_pd(_mm512_xor_si512(
+            _mm512_castpd_si512(x.v),
+            _mm512_setr_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN)))};
+    }
+    static void transpose_points(V8& a, V8& b, V8& c, V8& d)
+    {
+        const __m512d t0 = _mm512_shuffle_f64x2(a.v, b.v, 0x44);  // a0 a1 b0 b1
+        const __m512d t1 = _mm512_shuffle_f64x2(a.v, b.v, 0xEE);  // a2 a3 b2 b3
+        const __m512d t2 = _mm512_shuffle_f64x2(c.v, d.v, 0x44);
+        const __m512d t3 = _mm512_shuffle_f64x2(c.v, d.v, 0xEE);
+        a.v = _mm512_shuffle_f64x2(t0, t2, 0x88);  // a0 b0 c0 d0
+        b.v = _mm512_shuffle_f64x2(t0, t2, 0xDD);
+        c.v = _mm512_shuffle_f64x2(t1, t3, 0x88);
+        d.v = _mm512_shuffle_f64x2(t1, t3, 0xDD);
+    }
 };
 #endif
 
@@ -471,13 +515,35 @@ concept HoldsQuads = TransposesLanes<V> && requires(const double* p, double* q, 
 // What the 64-point blocks of register_blocks.hpp ask of an eight-lane
 // vector.
 template <class V>
-concept HoldsOctets = V::W == 8 && requires(const double* p, double* q, V (&x)[4], V y)
+concept HoldsOctets = V::W == 8 && requires(const double* p, double* q, V (&x)[4], V (&r)[8], V y)
 {
     V::load_groups(p, x, x);
+    V::groups_of_rows(r, x, x);
+    {
+        V::four_points(p, p, p, p)
+        } -> std::same_as<V>;
+    V::storeu(q, y);
+    {
+        V::loadu(p)
+        } -> std::same_as<V>;
     V::transpose_halves(y, y, y, y);
     V::store_consecutive(q, y, y);
     V::halves_of_pairs(p, y, y);
     V::halves_of_pair(p, y, y);
+};
+
+// Blocks of 4 x 4 interleaved points transposed in four vectors.
+template <class V>
+concept TransposesPoints = V::W == 8 && requires(const double* p, double* q, V x)
+{
+    {
+        V::loadu(p)
+        } -> std::same_as<V>;
+    V::storeu(q, x);
+    V::transpose_points(x, x, x, x);
+    {
+        V::conjugate_points(x)
+        } -> std::same_as<V>;
 };
 
 // Pairs of interleaved points exchanged between two vectors.
