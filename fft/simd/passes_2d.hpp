@@ -19,6 +19,7 @@
 #include "fft/radix4_detail.hpp"
 #include "fft/simd/lines.hpp"
 #include "fft/simd/permutations.hpp"
+#include "fft/simd/small_2d.hpp"
 #include "fft/simd/stages.hpp"
 #include "fft/simd/vectors.hpp"
 
@@ -394,6 +395,14 @@ void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, d
 {
     const int n1 = columns.points;
     const int n2 = 2 * rows.points;
+    if constexpr (TransposesRows<VW>) {
+        // Small shapes: both passes through a buffer on the stack
+        // (small_2d.hpp); the offsets are left untouched.
+        if (small_2d_fits<VW>(n1, rows.points)) {
+            small_passes_2d<VW, Negative>(n1, n2, a, table);
+            return;
+        }
+    }
     if (buffered_rows<VW>(n1, n2, column_scratch)) {
         // Neither rows nor row order move: the column pass reads the rows in
         // bit-reversed order.
