@@ -146,9 +146,19 @@ LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held
 }
 
 // Rows rows[0..7] of P points, one row per lane (see the top of the file).
+// The buffer of a batch of N points: for the unrolled lengths a local array,
+// which the compiler keeps in registers where they suffice, else `b`.
+template <class V, int N>
+struct BatchBuffer {
+    Point<V> local[N <= small_2d_unrolled_points ? static_cast<std::size_t>(N) : 1];
+    Point<V>* at(Point<V>* b) { return N <= small_2d_unrolled_points ? local : b; }
+};
+
 template <class V, bool Negative, int P>
-void small_row_batch(double* const* rows, Point<V>* b, const Twiddles<V>* held, V c)
+void small_row_batch(double* const* rows, Point<V>* buffer, const Twiddles<V>* held, V c)
 {
+    BatchBuffer<V, P> local;
+    Point<V>* b = local.at(buffer);
     for_each_index<P, P / 4>([&](auto q) LATFFT_INLINE {
         const int j0 = 4 * q;
         V x[8];  // x[k]: points j0 .. j0 + 3 of row k; after the transpose, double k of each
@@ -177,8 +187,10 @@ void small_row_batch(double* const* rows, Point<V>* b, const Twiddles<V>* held, 
 
 // Columns at doubles [p, p + 16) of all N rows, one column per lane.
 template <class V, bool Negative, int N>
-void small_column_batch(double* const* a, int p, Point<V>* b, const Twiddles<V>* held, V c)
+void small_column_batch(double* const* a, int p, Point<V>* buffer, const Twiddles<V>* held, V c)
 {
+    BatchBuffer<V, N> local;
+    Point<V>* b = local.at(buffer);
     for_each_index<N, N>([&](auto j) LATFFT_INLINE {
         Point<V>& q = b[bit_reversal<N>.at[j]];
         V::load_packed(a[j] + p, q.r, q.i);
