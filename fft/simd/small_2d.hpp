@@ -7,13 +7,15 @@
 //            the eight rows (one vector each) go through an 8 x 8 lane
 //            transpose, so that each vector pair holds one point of all
 //            eight rows; the points land in the buffer in bit-reversed
-//            order, run every row stage there, and go back through the same
-//            transpose to where they came from;
-//   columns  eight neighbouring columns at a time, one column per lane, as
-//            packed vectors of each row: row j is read into slot rev(j),
-//            where the row permutation would have put it, so that no row
-//            moves; every column stage runs in the buffer and the result is
-//            written to the rows in natural order.
+//            order and run every row stage there; transposed back, each
+//            run of eight points of a row is stored where it came from as
+//            the column pass reads it: its real parts, then its imaginary
+//            parts (no shuffle is needed to take them apart again);
+//   columns  eight neighbouring columns at a time, one column per lane:
+//            row j is read into slot rev(j), where the row permutation
+//            would have put it, so that no row moves; every column stage
+//            runs in the buffer and the result is written to the rows,
+//            interleaved again, in natural order.
 //
 // The stages are those of the power-of-two plans of P and n1 points under
 // the conjugate_factors policy (power_of_two_plan.hpp) with the lengths
@@ -91,7 +93,8 @@ template <int Length, int N, class Body>
 LATFFT_INLINE inline void for_each_index(Body&& body)
 {
     if constexpr (Length <= small_2d_unrolled_points) {
-        [&]<int... I>(std::integer_sequence<int, I...>) LATFFT_INLINE {
+        [&]<int... I>(std::integer_sequence<int, I...>) LATFFT_INLINE
+        {
             (body(std::integral_constant<int, I>{}), ...);
         }
         (std::make_integer_sequence<int, N>{});
@@ -171,21 +174,30 @@ void small_row_batch(double* const* rows, Point<V>* buffer, const Twiddles<V>* h
         }
     });
     fixed_lane_stages<V, Negative, P>(b, held, c);
-    for_each_index<P, P / 4>([&](auto q) LATFFT_INLINE {
-        const int j0 = 4 * q;
-        V x[8];
-        for (int t = 0; t < 4; ++t) {
-            x[2 * t] = b[j0 + t].r;
-            x[2 * t + 1] = b[j0 + t].i;
+    // Back in the layout the column pass reads (see small_column_batch):
+    // each run of 16 doubles of a row holds the real parts of its eight
+    // points, then their imaginary parts, lane L of each holding point
+    // packed[L], the lane order of the vectors' packed loads and stores.
+    for_each_index<P, P / 8>([&](auto h) LATFFT_INLINE {
+        constexpr int packed[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+        const int j0 = 8 * h;
+        V re[8], im[8];
+        for (int m = 0; m < 8; ++m) {
+            re[m] = b[j0 + packed[m]].r;
+            im[m] = b[j0 + packed[m]].i;
         }
-        V::transpose(x);
+        V::transpose(re);
+        V::transpose(im);
         for (int k = 0; k < 8; ++k) {
-            V::storeu(rows[k] + 2 * j0, x[k]);
+            V::storeu(rows[k] + 2 * j0, re[k]);
+            V::storeu(rows[k] + 2 * j0 + 8, im[k]);
         }
     });
 }
 
-// Columns at doubles [p, p + 16) of all N rows, one column per lane.
+// Columns at doubles [p, p + 16) of all N rows, one column per lane, as the
+// row pass left them: the real parts of their points at p, the imaginary
+// parts at p + 8, in the packed lane order; written back interleaved.
 template <class V, bool Negative, int N>
 void small_column_batch(double* const* a, int p, Point<V>* buffer, const Twiddles<V>* held, V c)
 {
@@ -193,11 +205,11 @@ void small_column_batch(double* const* a, int p, Point<V>* buffer, const Twiddle
     Point<V>* b = local.at(buffer);
     for_each_index<N, N>([&](auto j) LATFFT_INLINE {
         Point<V>& q = b[bit_reversal<N>.at[j]];
-        V::load_packed(a[j] + p, q.r, q.i);
+        q.r = V::loadu(a[j] + p);
+        q.i = V::loadu(a[j] + p + 8);
     });
     fixed_lane_stages<V, Negative, N>(b, held, c);
-    for_each_index<N, N>(
-        [&](auto j) LATFFT_INLINE { V::store_packed(a[j] + p, b[j].r, b[j].i); });
+    for_each_index<N, N>([&](auto j) LATFFT_INLINE { V::store_packed(a[j] + p, b[j].r, b[j].i); });
 }
 
 template <class V, bool Negative, int P>
@@ -250,9 +262,8 @@ void small_passes_2d(int n1, int n2, double* const* a, const double* table)
     with_small_length(points, [&](auto p) {
         small_row_pass<V, Negative, decltype(p)::value>(a, n1, b, held, c);
     });
-    with_small_length(n1, [&](auto n) {
-        small_column_pass<V, Negative, decltype(n)::value>(a, n2, b, held, c);
-    });
+    with_small_length(
+        n1, [&](auto n) { small_column_pass<V, Negative, decltype(n)::value>(a, n2, b, held, c); });
 }
 
 }  // namespace
