@@ -1,20 +1,20 @@
 // The two-dimensional transform of small shapes on eight-lane vectors:
 // n1 rows (a multiple of 8, at most small_2d_max_points) of P points (8 to
-// small_2d_max_points), the whole transform in two passes through a buffer
-// on the stack that stays in the level-1 cache.
+// small_2d_max_points), the whole transform in two passes of straight-line
+// code whose batches of eight rows or columns are held in registers.
 //
 //   rows     eight rows at a time, one row per lane: four points of each of
 //            the eight rows (one vector each) go through an 8 x 8 lane
 //            transpose, so that each vector pair holds one point of all
-//            eight rows; the points land in the buffer in bit-reversed
-//            order and run every row stage there; transposed back, each
+//            eight rows; the points land in bit-reversed order and run
+//            every row stage there; transposed back, each
 //            run of eight points of a row is stored where it came from as
 //            the column pass reads it: its real parts, then its imaginary
 //            parts (no shuffle is needed to take them apart again);
 //   columns  eight neighbouring columns at a time, one column per lane:
 //            row j is read into slot rev(j), where the row permutation
 //            would have put it, so that no row moves; every column stage
-//            runs in the buffer and the result is written to the rows,
+//            runs there and the result is written to the rows,
 //            interleaved again, in natural order.
 //
 // The stages are those of the power-of-two plans of P and n1 points under
@@ -25,7 +25,8 @@
 // operations of its own row or column, in the reference engine's order
 // (fft_2d.cpp): the results have its bits.
 //
-// Internal linkage, as for radix4_detail.hpp.
+// Shapes this small stay on the calling thread (they are far below the 2D
+// threshold of engine.hpp). Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
 #include <concepts>
@@ -37,13 +38,22 @@
 #include "fft/radix4_detail.hpp"
 #include "fft/simd/lines.hpp"
 
+// GCC 12 reports the deliberately undefined passthrough of the intrinsics'
+// unmasked forms (_mm512_undefined_pd) as used uninitialized in functions
+// as long as these; nothing here reads an unset value.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
 namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
 namespace {  // NOLINT(cert-dcl59-cpp)
 
-// The longest rows and columns this pass takes: the buffer of one batch of
-// eight rows or columns is then 32 KiB, and the held factors 24 KiB.
-constexpr int small_2d_max_points = 256;
+// The longest rows and columns these passes take, unrolled completely: a
+// batch is then at most 64 vector pairs, and a longer one gains nothing over
+// the general passes.
+constexpr int small_2d_max_points = 64;
 
 // What the passes ask of the vectors: eight lanes, an 8 x 8 lane transpose
 // and unaligned full-width loads and stores.
@@ -83,26 +93,15 @@ struct BitReversal {
 template <int N>
 inline constexpr BitReversal<N> bit_reversal{};
 
-// Lengths up to this are unrolled completely: the buffer of a batch is then
-// at most 64 vectors, most of which stay in registers.
-constexpr int small_2d_unrolled_points = 64;
-
-// body(std::integral_constant<int, i>{}) for i = 0 .. N - 1, unrolled where
-// the transform's length `Length` is short, else in a loop with body(i).
-template <int Length, int N, class Body>
+// body(std::integral_constant<int, i>{}) for i = 0 .. N - 1, unrolled.
+template <int N, class Body>
 LATFFT_INLINE inline void for_each_index(Body&& body)
 {
-    if constexpr (Length <= small_2d_unrolled_points) {
-        [&]<int... I>(std::integer_sequence<int, I...>) LATFFT_INLINE
-        {
-            (body(std::integral_constant<int, I>{}), ...);
-        }
-        (std::make_integer_sequence<int, N>{});
-    } else {
-        for (int i = 0; i < N; ++i) {
-            body(i);
-        }
+    [&]<int... I>(std::integer_sequence<int, I...>) LATFFT_INLINE
+    {
+        (body(std::integral_constant<int, I>{}), ...);
     }
+    (std::make_integer_sequence<int, N>{});
 }
 
 // The butterfly of group g (0, 1 or general with held[g]) on q[0], q[l],
@@ -130,15 +129,15 @@ LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held
     constexpr PowerOfTwoPlan plan =
         power_of_two_plan(N, SignPolicy::conjugate_factors, Negative ? -1 : 1);
     static_assert(plan.conjugated_factors() == Negative && !plan.conjugated_last());
-    for_each_index<N, plan.count() - 1>([&](auto k) LATFFT_INLINE {
+    for_each_index<plan.count() - 1>([&](auto k) LATFFT_INLINE {
         const int l = 1 << (2 * k);
         // Butterfly i: group i / l, position i % l in it.
-        for_each_index<N, N / 4>([&](auto i) LATFFT_INLINE {
+        for_each_index<N / 4>([&](auto i) LATFFT_INLINE {
             group_butterfly<V, Negative>(b + 4 * l * (i / l) + i % l, l, i / l, held, c);
         });
     });
     constexpr PowerOfTwoStage last = plan.last();
-    for_each_index<N, last.span>([&](auto j) LATFFT_INLINE {
+    for_each_index<last.span>([&](auto j) LATFFT_INLINE {
         if constexpr (last.kind == StageKind::radix4_last) {
             butterfly<Negative, Group::zero>(b[j], b[j + last.span], b[j + 2 * last.span],
                                              b[j + 3 * last.span], Twiddles<V>{}, V{});
@@ -149,20 +148,11 @@ LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held
 }
 
 // Rows rows[0..7] of P points, one row per lane (see the top of the file).
-// The buffer of a batch of N points: for the unrolled lengths a local array,
-// which the compiler keeps in registers where they suffice, else `b`.
-template <class V, int N>
-struct BatchBuffer {
-    Point<V> local[N <= small_2d_unrolled_points ? static_cast<std::size_t>(N) : 1];
-    Point<V>* at(Point<V>* b) { return N <= small_2d_unrolled_points ? local : b; }
-};
-
 template <class V, bool Negative, int P>
-void small_row_batch(double* const* rows, Point<V>* buffer, const Twiddles<V>* held, V c)
+void small_row_batch(double* const* rows, const Twiddles<V>* held, V c)
 {
-    BatchBuffer<V, P> local;
-    Point<V>* b = local.at(buffer);
-    for_each_index<P, P / 4>([&](auto q) LATFFT_INLINE {
+    Point<V> b[static_cast<std::size_t>(P)];  // local: the compiler keeps it in registers
+    for_each_index<P / 4>([&](auto q) LATFFT_INLINE {
         const int j0 = 4 * q;
         V x[8];  // x[k]: points j0 .. j0 + 3 of row k; after the transpose, double k of each
         for (int k = 0; k < 8; ++k) {
@@ -178,7 +168,7 @@ void small_row_batch(double* const* rows, Point<V>* buffer, const Twiddles<V>* h
     // each run of 16 doubles of a row holds the real parts of its eight
     // points, then their imaginary parts, lane L of each holding point
     // packed[L], the lane order of the vectors' packed loads and stores.
-    for_each_index<P, P / 8>([&](auto h) LATFFT_INLINE {
+    for_each_index<P / 8>([&](auto h) LATFFT_INLINE {
         constexpr int packed[8] = {0, 4, 1, 5, 2, 6, 3, 7};
         const int j0 = 8 * h;
         V re[8], im[8];
@@ -199,32 +189,31 @@ void small_row_batch(double* const* rows, Point<V>* buffer, const Twiddles<V>* h
 // row pass left them: the real parts of their points at p, the imaginary
 // parts at p + 8, in the packed lane order; written back interleaved.
 template <class V, bool Negative, int N>
-void small_column_batch(double* const* a, int p, Point<V>* buffer, const Twiddles<V>* held, V c)
+void small_column_batch(double* const* a, int p, const Twiddles<V>* held, V c)
 {
-    BatchBuffer<V, N> local;
-    Point<V>* b = local.at(buffer);
-    for_each_index<N, N>([&](auto j) LATFFT_INLINE {
+    Point<V> b[static_cast<std::size_t>(N)];
+    for_each_index<N>([&](auto j) LATFFT_INLINE {
         Point<V>& q = b[bit_reversal<N>.at[j]];
         q.r = V::loadu(a[j] + p);
         q.i = V::loadu(a[j] + p + 8);
     });
     fixed_lane_stages<V, Negative, N>(b, held, c);
-    for_each_index<N, N>([&](auto j) LATFFT_INLINE { V::store_packed(a[j] + p, b[j].r, b[j].i); });
+    for_each_index<N>([&](auto j) LATFFT_INLINE { V::store_packed(a[j] + p, b[j].r, b[j].i); });
 }
 
 template <class V, bool Negative, int P>
-void small_row_pass(double* const* a, int n1, Point<V>* b, const Twiddles<V>* held, V c)
+void small_row_pass(double* const* a, int n1, const Twiddles<V>* held, V c)
 {
     for (int r = 0; r < n1; r += 8) {
-        small_row_batch<V, Negative, P>(a + r, b, held, c);
+        small_row_batch<V, Negative, P>(a + r, held, c);
     }
 }
 
 template <class V, bool Negative, int N>
-void small_column_pass(double* const* a, int n2, Point<V>* b, const Twiddles<V>* held, V c)
+void small_column_pass(double* const* a, int n2, const Twiddles<V>* held, V c)
 {
     for (int p = 0; p < n2; p += 16) {
-        small_column_batch<V, Negative, N>(a, p, b, held, c);
+        small_column_batch<V, Negative, N>(a, p, held, c);
     }
 }
 
@@ -237,9 +226,7 @@ void with_small_length(int n, Body&& body)
     case 8: body(std::integral_constant<int, 8>{}); break;
     case 16: body(std::integral_constant<int, 16>{}); break;
     case 32: body(std::integral_constant<int, 32>{}); break;
-    case 64: body(std::integral_constant<int, 64>{}); break;
-    case 128: body(std::integral_constant<int, 128>{}); break;
-    default: body(std::integral_constant<int, 256>{}); break;
+    default: body(std::integral_constant<int, 64>{}); break;
     }
 }
 
@@ -257,14 +244,17 @@ void small_passes_2d(int n1, int n2, double* const* a, const double* table)
     for (int g = 2; g < longer / 4; ++g) {
         held[g] = lane_twiddles<V>(group_twiddles(g, table));
     }
-    const V c = V::broadcast(longer >= 8 ? table[2] : 0.0);
-    Point<V> b[small_2d_max_points];
-    with_small_length(points, [&](auto p) {
-        small_row_pass<V, Negative, decltype(p)::value>(a, n1, b, held, c);
-    });
+    // The cosine of 45 degrees: the table holds it from 8 points on.
+    const V c = V::broadcast(table[2]);
     with_small_length(
-        n1, [&](auto n) { small_column_pass<V, Negative, decltype(n)::value>(a, n2, b, held, c); });
+        points, [&](auto p) { small_row_pass<V, Negative, decltype(p)::value>(a, n1, held, c); });
+    with_small_length(
+        n1, [&](auto n) { small_column_pass<V, Negative, decltype(n)::value>(a, n2, held, c); });
 }
 
 }  // namespace
 }  // namespace latfft::fft_detail
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
