@@ -122,18 +122,25 @@ LATFFT_INLINE inline void group_butterfly(Point<V>* q, int l, int g, const Twidd
 // bit-reversed order: radix-4 stages of span 1, 4, ... with group 0 (no
 // factor), group 1 (the cosine of 45 degrees, c) and the general groups
 // (held[g], g >= 2), then the radix-4 stage of group 0 or the radix-2
-// stage, as lane_stages (lines.hpp) runs them.
+// stage, as lane_stages (lines.hpp) runs them. The stages before the last
+// (spans 1 and 4 up to 64 points) run block by block of 16 points, which
+// they never cross: fewer points are live at once.
 template <class V, bool Negative, int N>
 LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held, V c)
 {
     constexpr PowerOfTwoPlan plan =
         power_of_two_plan(N, SignPolicy::conjugate_factors, Negative ? -1 : 1);
     static_assert(plan.conjugated_factors() == Negative && !plan.conjugated_last());
-    for_each_index<plan.count() - 1>([&](auto k) LATFFT_INLINE {
-        const int l = 1 << (2 * k);
-        // Butterfly i: group i / l, position i % l in it.
-        for_each_index<N / 4>([&](auto i) LATFFT_INLINE {
-            group_butterfly<V, Negative>(b + 4 * l * (i / l) + i % l, l, i / l, held, c);
+    constexpr int block = N < 16 ? N : 16;
+    static_assert(plan.count() == 1 || 4 * plan.stage(plan.count() - 2).span <= block);
+    for_each_index<N / block>([&](auto m) LATFFT_INLINE {
+        for_each_index<plan.count() - 1>([&](auto k) LATFFT_INLINE {
+            const int l = 1 << (2 * k);
+            // Butterfly i of the stage: group i / l, position i % l in it.
+            for_each_index<block / 4>([&](auto t) LATFFT_INLINE {
+                const int i = m * block / 4 + t;
+                group_butterfly<V, Negative>(b + 4 * l * (i / l) + i % l, l, i / l, held, c);
+            });
         });
     });
     constexpr PowerOfTwoStage last = plan.last();
