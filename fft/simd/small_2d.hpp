@@ -7,10 +7,10 @@
 //            the eight rows (one vector each) go through an 8 x 8 lane
 //            transpose, so that each vector pair holds one point of all
 //            eight rows; the points land in bit-reversed order and run
-//            every row stage there; transposed back, each
-//            run of eight points of a row is stored where it came from as
-//            the column pass reads it: its real parts, then its imaginary
-//            parts (no shuffle is needed to take them apart again);
+//            every row stage there; transposed back, each run of eight
+//            points of a row is stored where it came from as the column
+//            pass reads it: its real parts, then its imaginary parts (no
+//            shuffle is needed to take them apart again);
 //   columns  eight neighbouring columns at a time, one column per lane:
 //            row j is read into slot rev(j), where the row permutation
 //            would have put it, so that no row moves; every column stage
@@ -19,9 +19,8 @@
 //
 // The stages are those of the power-of-two plans of P and n1 points under
 // the conjugate_factors policy (power_of_two_plan.hpp) with the lengths
-// known at compile time, so that the short ones are straight-line code on
-// registers; the factors of every general group are broadcast once per call
-// (the same values with_group forms). Each lane performs exactly the scalar
+// known at compile time, as straight-line code on registers; the factors of every general group are
+// broadcast once per call (the same values with_group forms). Each lane performs exactly the scalar
 // operations of its own row or column, in the reference engine's order
 // (fft_2d.cpp): the results have its bits.
 //
