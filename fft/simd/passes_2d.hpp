@@ -1,8 +1,9 @@
 // The passes of the two-dimensional transform on the wide paths: the rows
 // (each a run of the stages of stages.hpp, or several short rows at once,
 // one per lane), the row-order permutation, and the column stages in strips
-// or through a buffer. Rows and columns each run the power-of-two plan of
-// their length under the conjugate_factors policy (power_of_two_plan.hpp).
+// or through a buffer; small shapes take the passes of small_2d.hpp. Rows
+// and columns each run the power-of-two plan of their length under the
+// conjugate_factors policy (power_of_two_plan.hpp).
 //
 // The operations are those of the reference engine's passes (fft_2d.cpp):
 // every row gets the same stages, and in the column pass every butterfly
@@ -19,6 +20,7 @@
 #include "fft/radix4_detail.hpp"
 #include "fft/simd/lines.hpp"
 #include "fft/simd/permutations.hpp"
+#include "fft/simd/small_2d.hpp"
 #include "fft/simd/stages.hpp"
 #include "fft/simd/vectors.hpp"
 
@@ -394,6 +396,14 @@ void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, d
 {
     const int n1 = columns.points;
     const int n2 = 2 * rows.points;
+    if constexpr (TransposesRows<VW>) {
+        // Small shapes: both passes through a buffer on the stack
+        // (small_2d.hpp); the offsets are left untouched.
+        if (small_2d_fits<VW>(n1, rows.points)) {
+            small_passes_2d<VW, Negative>(n1, n2, a, table);
+            return;
+        }
+    }
     if (buffered_rows<VW>(n1, n2, column_scratch)) {
         // Neither rows nor row order move: the column pass reads the rows in
         // bit-reversed order.

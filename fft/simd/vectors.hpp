@@ -267,6 +267,7 @@ struct V8 {
 
     static V8 broadcast(double x) { return {_mm512_set1_pd(x)}; }
     static V8 loadu(const double* p) { return {_mm512_loadu_pd(p)}; }
+    static void storeu(double* p, V8 x) { _mm512_storeu_pd(p, x.v); }
     friend V8 operator+(V8 a, V8 b) { return {_mm512_add_pd(a.v, b.v)}; }
     friend V8 operator-(V8 a, V8 b) { return {_mm512_sub_pd(a.v, b.v)}; }
     friend V8 operator*(V8 a, V8 b) { return {_mm512_mul_pd(a.v, b.v)}; }

@@ -1,0 +1,266 @@
+// The two-dimensional transform of small shapes on eight-lane vectors:
+// n1 rows (a multiple of 8, at most small_2d_max_points) of P points (8 to
+// small_2d_max_points), the whole transform in two passes of straight-line
+// code whose batches of eight rows or columns are held in registers.
+//
+//   rows     eight rows at a time, one row per lane: four points of each of
+//            the eight rows (one vector each) go through an 8 x 8 lane
+//            transpose, so that each vector pair holds one point of all
+//            eight rows; the points land in bit-reversed order and run
+//            every row stage there; transposed back, each run of eight
+//            points of a row is stored where it came from as the column
+//            pass reads it: its real parts, then its imaginary parts (no
+//            shuffle is needed to take them apart again);
+//   columns  eight neighbouring columns at a time, one column per lane:
+//            row j is read into slot rev(j), where the row permutation
+//            would have put it, so that no row moves; every column stage
+//            runs there and the result is written to the rows,
+//            interleaved again, in natural order.
+//
+// The stages are those of the power-of-two plans of P and n1 points under
+// the conjugate_factors policy (power_of_two_plan.hpp) with the lengths
+// known at compile time, as straight-line code on registers; the factors of every general group are
+// broadcast once per call (the same values with_group forms). Each lane performs exactly the scalar
+// operations of its own row or column, in the reference engine's order
+// (fft_2d.cpp): the results have its bits.
+//
+// Shapes this small stay on the calling thread (they are far below the 2D
+// threshold of engine.hpp). Internal linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "fft/power_of_two_plan.hpp"
+#include "fft/radix4_detail.hpp"
+#include "fft/simd/lines.hpp"
+
+// GCC 12 reports the deliberately undefined passthrough of the intrinsics'
+// unmasked forms (_mm512_undefined_pd) as used uninitialized in functions
+// as long as these; nothing here reads an unset value.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// The longest rows and columns these passes take, unrolled completely: a
+// batch is then at most 64 vector pairs, and a longer one gains nothing over
+// the general passes.
+constexpr int small_2d_max_points = 64;
+
+// What the passes ask of the vectors: eight lanes, an 8 x 8 lane transpose
+// and unaligned full-width loads and stores.
+template <class V>
+concept TransposesRows = TransposesEight<V> && requires(const double* p, double* q, V x)
+{
+    {
+        V::loadu(p)
+        } -> std::same_as<V>;
+    V::storeu(q, x);
+};
+
+// Whether the shape of n1 rows of `points` points takes these passes.
+template <class V>
+constexpr bool small_2d_fits(int n1, int points)
+{
+    return TransposesRows<V> && n1 % 8 == 0 && n1 <= small_2d_max_points && points >= 8 &&
+           points <= small_2d_max_points;
+}
+
+// rev(j) over the bits of N (a power of two), for every j < N; indexed with
+// a constant, it folds to one.
+template <int N>
+struct BitReversal {
+    int at[static_cast<std::size_t>(N)] = {};
+    constexpr BitReversal()
+    {
+        for (int j = 0; j < N; ++j) {
+            int r = 0;
+            for (int bit = 1, top = N / 2; bit < N; bit *= 2, top /= 2) {
+                r |= (j & bit) != 0 ? top : 0;
+            }
+            at[j] = r;
+        }
+    }
+};
+template <int N>
+inline constexpr BitReversal<N> bit_reversal{};
+
+// body(std::integral_constant<int, i>{}) for i = 0 .. N - 1, unrolled.
+template <int N, class Body>
+LATFFT_INLINE inline void for_each_index(Body&& body)
+{
+    [&]<int... I>(std::integer_sequence<int, I...>) LATFFT_INLINE
+    {
+        (body(std::integral_constant<int, I>{}), ...);
+    }
+    (std::make_integer_sequence<int, N>{});
+}
+
+// The butterfly of group g (0, 1 or general with held[g]) on q[0], q[l],
+// q[2l], q[3l].
+template <class V, bool Negative>
+LATFFT_INLINE inline void group_butterfly(Point<V>* q, int l, int g, const Twiddles<V>* held, V c)
+{
+    if (g == 0) {
+        butterfly<Negative, Group::zero>(q[0], q[l], q[2 * l], q[3 * l], Twiddles<V>{}, V{});
+    } else if (g == 1) {
+        butterfly<Negative, Group::one>(q[0], q[l], q[2 * l], q[3 * l], Twiddles<V>{}, c);
+    } else {
+        butterfly<Negative, Group::general>(q[0], q[l], q[2 * l], q[3 * l], held[g], c);
+    }
+}
+
+// Every stage of the conjugate_factors plan of N points on a buffer in
+// bit-reversed order: radix-4 stages of span 1, 4, ... with group 0 (no
+// factor), group 1 (the cosine of 45 degrees, c) and the general groups
+// (held[g], g >= 2), then the radix-4 stage of group 0 or the radix-2
+// stage, as lane_stages (lines.hpp) runs them. The stages before the last
+// (spans 1 and 4 up to 64 points) run block by block of 16 points, which
+// they never cross: fewer points are live at once.
+template <class V, bool Negative, int N>
+LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held, V c)
+{
+    constexpr PowerOfTwoPlan plan =
+        power_of_two_plan(N, SignPolicy::conjugate_factors, Negative ? -1 : 1);
+    static_assert(plan.conjugated_factors() == Negative && !plan.conjugated_last());
+    constexpr int block = N < 16 ? N : 16;
+    static_assert(plan.count() == 1 || 4 * plan.stage(plan.count() - 2).span <= block);
+    for_each_index<N / block>([&](auto m) LATFFT_INLINE {
+        for_each_index<plan.count() - 1>([&](auto k) LATFFT_INLINE {
+            const int l = 1 << (2 * k);
+            // Butterfly i of the stage: group i / l, position i % l in it.
+            for_each_index<block / 4>([&](auto t) LATFFT_INLINE {
+                const int i = m * block / 4 + t;
+                group_butterfly<V, Negative>(b + 4 * l * (i / l) + i % l, l, i / l, held, c);
+            });
+        });
+    });
+    constexpr PowerOfTwoStage last = plan.last();
+    for_each_index<last.span>([&](auto j) LATFFT_INLINE {
+        if constexpr (last.kind == StageKind::radix4_last) {
+            butterfly<Negative, Group::zero>(b[j], b[j + last.span], b[j + 2 * last.span],
+                                             b[j + 3 * last.span], Twiddles<V>{}, V{});
+        } else {
+            radix2_butterfly(b[j], b[j + last.span]);
+        }
+    });
+}
+
+// Rows rows[0..7] of P points, one row per lane (see the top of the file).
+template <class V, bool Negative, int P>
+void small_row_batch(double* const* rows, const Twiddles<V>* held, V c)
+{
+    Point<V> b[static_cast<std::size_t>(P)];  // local: the compiler keeps it in registers
+    for_each_index<P / 4>([&](auto q) LATFFT_INLINE {
+        const int j0 = 4 * q;
+        V x[8];  // x[k]: points j0 .. j0 + 3 of row k; after the transpose, double k of each
+        for (int k = 0; k < 8; ++k) {
+            x[k] = V::loadu(rows[k] + 2 * j0);
+        }
+        V::transpose(x);
+        for (int t = 0; t < 4; ++t) {
+            b[bit_reversal<P>.at[j0 + t]] = {x[2 * t], x[2 * t + 1]};
+        }
+    });
+    fixed_lane_stages<V, Negative, P>(b, held, c);
+    // Back in the layout the column pass reads (see small_column_batch):
+    // each run of 16 doubles of a row holds the real parts of its eight
+    // points, then their imaginary parts, lane L of each holding point
+    // packed[L], the lane order of the vectors' packed loads and stores.
+    for_each_index<P / 8>([&](auto h) LATFFT_INLINE {
+        constexpr int packed[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+        const int j0 = 8 * h;
+        V re[8], im[8];
+        for (int m = 0; m < 8; ++m) {
+            re[m] = b[j0 + packed[m]].r;
+            im[m] = b[j0 + packed[m]].i;
+        }
+        V::transpose(re);
+        V::transpose(im);
+        for (int k = 0; k < 8; ++k) {
+            V::storeu(rows[k] + 2 * j0, re[k]);
+            V::storeu(rows[k] + 2 * j0 + 8, im[k]);
+        }
+    });
+}
+
+// Columns at doubles [p, p + 16) of all N rows, one column per lane, as the
+// row pass left them: the real parts of their points at p, the imaginary
+// parts at p + 8, in the packed lane order; written back interleaved.
+template <class V, bool Negative, int N>
+void small_column_batch(double* const* a, int p, const Twiddles<V>* held, V c)
+{
+    Point<V> b[static_cast<std::size_t>(N)];
+    for_each_index<N>([&](auto j) LATFFT_INLINE {
+        Point<V>& q = b[bit_reversal<N>.at[j]];
+        q.r = V::loadu(a[j] + p);
+        q.i = V::loadu(a[j] + p + 8);
+    });
+    fixed_lane_stages<V, Negative, N>(b, held, c);
+    for_each_index<N>([&](auto j) LATFFT_INLINE { V::store_packed(a[j] + p, b[j].r, b[j].i); });
+}
+
+template <class V, bool Negative, int P>
+void small_row_pass(double* const* a, int n1, const Twiddles<V>* held, V c)
+{
+    for (int r = 0; r < n1; r += 8) {
+        small_row_batch<V, Negative, P>(a + r, held, c);
+    }
+}
+
+template <class V, bool Negative, int N>
+void small_column_pass(double* const* a, int n2, const Twiddles<V>* held, V c)
+{
+    for (int p = 0; p < n2; p += 16) {
+        small_column_batch<V, Negative, N>(a, p, held, c);
+    }
+}
+
+// Calls body(std::integral_constant<int, n>{}) for n a power of two from 8
+// to small_2d_max_points.
+template <class Body>
+void with_small_length(int n, Body&& body)
+{
+    switch (n) {
+    case 8: body(std::integral_constant<int, 8>{}); break;
+    case 16: body(std::integral_constant<int, 16>{}); break;
+    case 32: body(std::integral_constant<int, 32>{}); break;
+    default: body(std::integral_constant<int, 64>{}); break;
+    }
+}
+
+// The whole transform of n1 rows of n2 doubles, a shape small_2d_fits
+// takes; Negative is the plans' conjugated_factors.
+template <class V, bool Negative>
+void small_passes_2d(int n1, int n2, double* const* a, const double* table)
+{
+    static_assert(V::W == 8);
+    const int points = n2 / 2;
+    const int longer = n1 > points ? n1 : points;
+    // The general groups of either plan: groups 2 .. longer / 4 - 1 of the
+    // first stage of the longer one.
+    Twiddles<V> held[small_2d_max_points / 4];
+    for (int g = 2; g < longer / 4; ++g) {
+        held[g] = lane_twiddles<V>(group_twiddles(g, table));
+    }
+    // The cosine of 45 degrees: the table holds it from 8 points on.
+    const V c = V::broadcast(table[2]);
+    with_small_length(
+        points, [&](auto p) { small_row_pass<V, Negative, decltype(p)::value>(a, n1, held, c); });
+    with_small_length(
+        n1, [&](auto n) { small_column_pass<V, Negative, decltype(n)::value>(a, n2, held, c); });
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
