@@ -35,6 +35,7 @@ struct V2 {
 
     static V2 broadcast(double x) { return {_mm_set1_pd(x)}; }
     static V2 loadu(const double* p) { return {_mm_loadu_pd(p)}; }
+    static void storeu(double* p, V2 x) { _mm_storeu_pd(p, x.v); }
     friend V2 operator+(V2 a, V2 b) { return {_mm_add_pd(a.v, b.v)}; }
     friend V2 operator-(V2 a, V2 b) { return {_mm_sub_pd(a.v, b.v)}; }
     friend V2 operator*(V2 a, V2 b) { return {_mm_mul_pd(a.v, b.v)}; }
@@ -260,6 +261,7 @@ struct V8 {
 
     static V8 broadcast(double x) { return {_mm512_set1_pd(x)}; }
     static V8 loadu(const double* p) { return {_mm512_loadu_pd(p)}; }
+    static void storeu(double* p, V8 x) { _mm512_storeu_pd(p, x.v); }
     friend V8 operator+(V8 a, V8 b) { return {_mm512_add_pd(a.v, b.v)}; }
     friend V8 operator-(V8 a, V8 b) { return {_mm512_sub_pd(a.v, b.v)}; }
     friend V8 operator*(V8 a, V8 b) { return {_mm512_mul_pd(a.v, b.v)}; }
