@@ -83,9 +83,8 @@ std::atomic<FftPath>& current()
 const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry,
                                        &transform_line_batch<V1>, V1::W};
 
-const MixedEntries reference_mixed_entries = {&run_mixed_plan<double>,
-                                              &run_mixed_plan_lines<double>,
-                                              &run_mixed_plan_rows<double>};
+const MixedEntries reference_mixed_entries = {
+    &run_mixed_plan<double>, &run_mixed_plan_lines<double>, &run_mixed_plan_rows<double>};
 
 const char* path_name(FftPath path)
 {

@@ -301,7 +301,7 @@ void run_unit(const LinePass& p, std::size_t u, const Slot& s)
         if (from != base) {
             std::copy_n(from, count * p.n, base);
         }
-        detail::run_mixed_plan_rows_on(p.path, *p.plan.mixed, p.direction, base, p.n, s.lines,
+        detail::run_mixed_plan_rows_on(p.path, *p.plan.mixed, p.direction, base, p.n, s.convolution,
                                        count);
     } else if (p.stride == 1) {
         for (std::size_t k = 0; k < count; ++k) {
@@ -434,8 +434,8 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
     // copied out, then the scratch of the plan, which takes a mixed-radix
     // block at a time.
     const bool mixed_block = p.plan.mixed != nullptr && (stride > 1 || p.block > 1);
-    p.scratch_points = mixed_block ? p.block * n : p.plan.scratch_points;
-    const bool copies = !p.kernel && (stride > 1 ? p.plan.mixed == nullptr : p.block > 1);
+    p.scratch_points = mixed_block ? 2 * p.block * n : p.plan.scratch_points;
+    const bool copies = !p.kernel && stride > 1 && p.plan.mixed == nullptr;
     p.points_per = (copies ? p.block * n : 0) + p.scratch_points;
     const std::size_t rev = p.kernel ? n : 0;
     int* ints = NdAccess::ints(ws, rev + parts * p.ints_per);

@@ -131,7 +131,7 @@ void run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int dire
 // matrix's row length for a block of its columns), read at `src` and written
 // at the same places at x (src == x: in place; else src's lines do not
 // overlap x's and are left unchanged), each to the bits of
-// run_mixed_plan_on of that line alone; `scratch` holds plan.n * count
+// run_mixed_plan_on of that line alone; `scratch` holds 2 plan.n count
 // points, apart from both.
 void run_mixed_plan_lines_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
                              const std::complex<double>* src, std::complex<double>* x,

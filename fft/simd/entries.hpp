@@ -34,7 +34,7 @@ extern const PathEntries avx512_entries;
 // plan.n points of scratch.
 // run_lines: `count` lines side by side (point j of line c at doubles
 // j * point + 2 c, point >= 2 * count), read at src and written at x (the
-// same places), with plan.n * count points of scratch.
+// same places), with 2 plan.n count points of scratch.
 // run_rows: `count` rows (row c at doubles c * line, contiguous), with
 // 2 plan.n count points of scratch.
 struct MixedEntries {
