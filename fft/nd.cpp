@@ -195,9 +195,10 @@ constexpr std::size_t lane_points_max = std::size_t{1} << 15;
 constexpr std::size_t contiguous_kernel_max = 512;
 constexpr std::size_t copied_lines_max = 8;
 // A block of mixed-radix strided lines: up to 32 lines (a 512-byte run of
-// each row of the array; measured on 1000 x 1000 and 10000 x 64 columns, 8
-// and 16 lines took 1.5 and 1.2 times as long, 64 no less), of at most 2^19
-// points of scratch.
+// each row of the array), of at most 2^19 points each. Measured (avx512
+// path, one core, the columns of 1000 x 1000 and 10000 x 64): blocks of 8
+// and 16 lines took 1.5 and 1.2 times the time of 32 (1.3 and 1.2 at
+// 10000 x 64), 64 lines about the same.
 constexpr std::size_t mixed_block_lines = 32;
 constexpr std::size_t mixed_block_points = std::size_t{1} << 19;
 // Contiguous mixed-radix lines go a vector's lanes of them at once up to
