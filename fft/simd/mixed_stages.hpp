@@ -542,6 +542,18 @@ template <class V, bool Back>
 void lines_rows(double* rows, std::size_t line, std::size_t n, double* block, std::size_t count)
 {
     const std::size_t point = 2 * count;
+    // Point j of line c alone.
+    const auto one = [&](std::size_t j, std::size_t c) {
+        double* r = rows + c * line + 2 * j;
+        double* b = block + j * point + c;
+        if constexpr (Back) {
+            r[0] = b[0];
+            r[1] = b[count];
+        } else {
+            b[0] = r[0];
+            b[count] = r[1];
+        }
+    };
     std::size_t c0 = 0;
     if constexpr (TransposesOctets<V>) {
         constexpr std::size_t W = 8;
@@ -574,30 +586,14 @@ void lines_rows(double* rows, std::size_t line, std::size_t n, double* block, st
             }
             for (; j < n; ++j) {
                 for (std::size_t c = c0; c < c0 + W; ++c) {
-                    double* r = rows + c * line + 2 * j;
-                    double* b = block + j * point + c;
-                    if constexpr (Back) {
-                        r[0] = b[0];
-                        r[1] = b[count];
-                    } else {
-                        b[0] = r[0];
-                        b[count] = r[1];
-                    }
+                    one(j, c);
                 }
             }
         }
     }
     for (std::size_t j = 0; j < n; ++j) {
         for (std::size_t c = c0; c < count; ++c) {
-            double* r = rows + c * line + 2 * j;
-            double* b = block + j * point + c;
-            if constexpr (Back) {
-                r[0] = b[0];
-                r[1] = b[count];
-            } else {
-                b[0] = r[0];
-                b[count] = r[1];
-            }
+            one(j, c);
         }
     }
 }
