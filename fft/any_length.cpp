@@ -286,8 +286,9 @@ void transform_points(C* x, std::size_t n, int direction, FftWorkspace& ws)
 }
 
 // Rows, then columns, each line to the bits of fft: the line passes of nd.cpp
-// copy blocks of neighbouring columns out, and share the lines among the
-// workspace's threads.
+// take blocks of neighbouring lines (a mixed-radix plan's in the vector
+// lanes, the columns where they lie), and share them among the workspace's
+// threads.
 void transform_matrix(C* x, std::size_t rows, std::size_t cols, int direction, FftWorkspace& ws)
 {
     transform_lines(x, cols, rows, direction, ws);

@@ -83,8 +83,8 @@ std::atomic<FftPath>& current()
 const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry,
                                        &transform_line_batch<V1>, V1::W};
 
-const MixedEntries reference_mixed_entries = {&run_mixed_plan<double>,
-                                              &run_mixed_plan_lines<double>};
+const MixedEntries reference_mixed_entries = {
+    &run_mixed_plan<double>, &run_mixed_plan_lines<double>, &run_mixed_plan_rows<double>};
 
 const char* path_name(FftPath path)
 {
@@ -171,11 +171,21 @@ void detail::run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, 
 }
 
 void detail::run_mixed_plan_lines_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
-                                     std::complex<double>* x, std::complex<double>* scratch,
+                                     const std::complex<double>* src, std::complex<double>* x,
+                                     std::size_t stride, std::complex<double>* scratch,
                                      std::size_t count)
 {
-    mixed_entries_of(path).run_lines(plan, direction, reinterpret_cast<double*>(x),
+    mixed_entries_of(path).run_lines(plan, direction, reinterpret_cast<const double*>(src),
+                                     reinterpret_cast<double*>(x), 2 * stride,
                                      reinterpret_cast<double*>(scratch), count);
+}
+
+void detail::run_mixed_plan_rows_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                                    std::complex<double>* x, std::size_t line,
+                                    std::complex<double>* scratch, std::size_t count)
+{
+    mixed_entries_of(path).run_rows(plan, direction, reinterpret_cast<double*>(x), 2 * line,
+                                    reinterpret_cast<double*>(scratch), count);
 }
 
 void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)

@@ -188,12 +188,27 @@ using fft_detail::LineSigns;
 // from 64 points on, the 1D engine in place, line after line, does better
 // (its register kernels vectorise within a line, no transposes, and it reads
 // the array front to back: 10000 lines of 64 points ran in half the time).
+// Lines of a mixed-radix plan go a block at a time, a line in each vector
+// lane: strided blocks where they lie (the stages go between the array and a
+// scratch of the block), contiguous ones transposed into a scratch and back.
 // Other lines are copied out in blocks of neighbouring lines (each row of
-// the array read once per block) for the 1D engine, the mixed-radix plan or
-// the chirp-z transform.
+// the array read once per block) for the 1D engine or the chirp-z transform.
 constexpr std::size_t lane_points_max = std::size_t{1} << 15;
 constexpr std::size_t contiguous_kernel_max = 32;
 constexpr std::size_t copied_lines_max = 8;
+// A block of mixed-radix strided lines: up to 32 lines (a 512-byte run of
+// each row of the array), of at most 2^19 points each. Measured (avx512
+// path, one core, the columns of 1000 x 1000 and 10000 x 64): blocks of 8
+// and 16 lines took 1.5 and 1.2 times the time of 32 (1.3 and 1.2 at
+// 10000 x 64), 64 lines about the same.
+constexpr std::size_t mixed_block_lines = 32;
+constexpr std::size_t mixed_block_points = std::size_t{1} << 19;
+// Contiguous mixed-radix lines go a vector's lanes of them at once up to
+// this many points in a block (its two halves of scratch 256 KiB). Measured
+// (avx512 path, one core, 1000 and 2000 lines): 0.81 of one line at a time's
+// time at 1000 points; 1.15 at 1920 points, where the single line's stages
+// run in L1 and the block's in L2.
+constexpr std::size_t mixed_rows_points = std::size_t{1} << 13;
 // Passes of fewer points stay on the calling thread.
 constexpr std::size_t parallel_min_points = std::size_t{1} << 14;
 
@@ -284,6 +299,13 @@ void run_unit(const LinePass& p, std::size_t u, const Slot& s)
                               p.rev,
                               p.table};
         fft_detail::line_batch_on(p.path, batch);
+    } else if (p.stride == 1 && p.plan.mixed != nullptr && count == p.block && count > 1) {
+        // The block's lines in the vector lanes, one in each.
+        if (from != base) {
+            std::copy_n(from, count * p.n, base);
+        }
+        detail::run_mixed_plan_rows_on(p.path, *p.plan.mixed, p.direction, base, p.n, s.convolution,
+                                       count);
     } else if (p.stride == 1) {
         for (std::size_t k = 0; k < count; ++k) {
             if (from != base) {
@@ -292,16 +314,10 @@ void run_unit(const LinePass& p, std::size_t u, const Slot& s)
             line_fft(p, base + k * p.n, s);
         }
     } else if (p.plan.mixed != nullptr) {
-        // The block as it lies, point-major (each row's part copied
-        // whole), through the plan with its lines in the vector lanes.
-        for (std::size_t j = 0; j < p.n; ++j) {
-            std::copy_n(from + j * p.stride, count, s.lines + j * count);
-        }
-        detail::run_mixed_plan_lines_on(p.path, *p.plan.mixed, p.direction, s.lines, s.convolution,
-                                        count);
-        for (std::size_t j = 0; j < p.n; ++j) {
-            std::copy_n(s.lines + j * count, count, base + j * p.stride);
-        }
+        // The block where it lies, its lines in the vector lanes: the stages
+        // go between the array and the scratch.
+        detail::run_mixed_plan_lines_on(p.path, *p.plan.mixed, p.direction, from, base, p.stride,
+                                        s.convolution, count);
     } else {
         for (std::size_t j = 0; j < p.n; ++j) {
             const C* row = from + j * p.stride;
@@ -372,23 +388,32 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
     fft_detail::TaskRunner* runner = NdAccess::runner(ws);
     const std::size_t threads = runner != nullptr ? static_cast<std::size_t>(runner->threads()) : 1;
     p.kernel = p.pow2 && (stride > 1 ? n * lanes <= lane_points_max : n <= contiguous_kernel_max);
+    const bool mixed = !p.pow2 && detail::takes_mixed_radix(n);
+    const bool parallel = threads > 1 && outer * stride * n >= parallel_min_points;
     if (p.kernel) {
         // Strided lines: as many neighbouring groups of lanes as a batch's
         // buffer holds (at least two).
         const std::size_t groups = static_cast<std::size_t>(fft_detail::line_buffer_points) / n;
         p.block = stride > 1 ? lanes * std::clamp<std::size_t>(groups, 2, 64) : 4 * lanes;
+    } else if (stride > 1 && mixed) {
+        // Mixed-radix lines run a block at once where they lie, a line in
+        // each vector lane: a block fills the lanes, however long the lines,
+        // and takes more while its scratch stays small, but not so many that
+        // threads go without a block.
+        const std::size_t most = parallel ? (stride + threads - 1) / threads : stride;
+        const std::size_t wide = std::min({mixed_block_points / n, mixed_block_lines, most});
+        p.block = std::max(lanes, wide / lanes * lanes);
     } else if (stride > 1) {
-        // Mixed-radix lines run a block at once with a line in each vector
-        // lane: a block fills the lanes, however long the lines.
-        const std::size_t least = !p.pow2 && detail::takes_mixed_radix(n) ? lanes : 1;
-        p.block =
-            std::clamp<std::size_t>(lane_points_max / n, least, std::max(least, copied_lines_max));
+        p.block = std::clamp<std::size_t>(lane_points_max / n, 1, copied_lines_max);
+    } else if (mixed && n * lanes <= mixed_rows_points && (!parallel || outer >= threads * lanes)) {
+        // Contiguous mixed-radix lines, a vector's lanes of them at once
+        // while the block is small, unless that leaves threads idle.
+        p.block = lanes;
     } else {
         p.block = 1;
     }
     p.blocks_per_outer = stride > 1 ? (stride + p.block - 1) / p.block : 1;
     p.units = stride > 1 ? outer * p.blocks_per_outer : (outer + p.block - 1) / p.block;
-    const bool parallel = threads > 1 && outer * stride * n >= parallel_min_points;
     if (!p.kernel && parallel && p.units < threads) {
         if (src != x) {
             std::copy_n(src, outer * n * stride, x);
@@ -408,9 +433,13 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
     p.table = ws.twiddle_table();
     p.buffer_doubles = p.kernel ? fft_detail::line_buffer_doubles(static_cast<int>(n)) : 0;
     p.ints_per = static_cast<std::size_t>(fft_int_work_length(2 * static_cast<int>(engine_points)));
-    // Strided lines of a mixed-radix plan run a block at a time.
-    p.scratch_points = p.plan.mixed != nullptr && stride > 1 ? p.block * n : p.plan.scratch_points;
-    p.points_per = (!p.kernel && stride > 1 ? p.block * n : 0) + p.scratch_points;
+    // Each slot's points: the copies of a block of lines where they are
+    // copied out, then the scratch of the plan, which takes a mixed-radix
+    // block at a time.
+    const bool mixed_block = p.plan.mixed != nullptr && (stride > 1 || p.block > 1);
+    p.scratch_points = mixed_block ? 2 * p.block * n : p.plan.scratch_points;
+    const bool copies = !p.kernel && stride > 1 && p.plan.mixed == nullptr;
+    p.points_per = (copies ? p.block * n : 0) + p.scratch_points;
     const std::size_t rev = p.kernel ? n : 0;
     int* ints = NdAccess::ints(ws, rev + parts * p.ints_per);
     if (p.kernel) {

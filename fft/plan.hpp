@@ -126,11 +126,23 @@ std::vector<int> plan_factors(std::size_t n);
 void run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
                        std::complex<double>* x, std::complex<double>* scratch);
 
-// The plan over `count` lines of plan.n points stored point-major at x (point
-// j of line c at x[j count + c]), each to the bits of run_mixed_plan_on of
-// that line alone; `scratch` holds plan.n * count points.
+// The plan over `count` lines of plan.n points side by side (point j of line
+// c at [j stride + c], stride >= count: count for lines stored point-major, a
+// matrix's row length for a block of its columns), read at `src` and written
+// at the same places at x (src == x: in place; else src's lines do not
+// overlap x's and are left unchanged), each to the bits of
+// run_mixed_plan_on of that line alone; `scratch` holds 2 plan.n count
+// points, apart from both.
 void run_mixed_plan_lines_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
-                             std::complex<double>* x, std::complex<double>* scratch,
-                             std::size_t count);
+                             const std::complex<double>* src, std::complex<double>* x,
+                             std::size_t stride, std::complex<double>* scratch, std::size_t count);
+
+// The plan over `count` rows of plan.n contiguous points (row c at
+// x + c * line, line >= plan.n), in place, each to the bits of
+// run_mixed_plan_on of that row alone, a row in each vector lane; `scratch`
+// holds 2 plan.n count points, apart from the rows.
+void run_mixed_plan_rows_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                            std::complex<double>* x, std::size_t line,
+                            std::complex<double>* scratch, std::size_t count);
 
 }  // namespace latfft::detail

@@ -322,8 +322,9 @@ namespace detail {
 void transform_points(std::complex<double>* x, std::size_t n, int direction, FftWorkspace& ws);
 void transform_matrix(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
                       FftWorkspace& ws);
-// Each column of the rows x cols matrix at x, in place (copied out in blocks
-// of neighbouring columns, on the workspace's threads).
+// Each column of the rows x cols matrix at x, in place, in blocks of
+// neighbouring columns (a mixed-radix plan's transformed where they lie, the
+// others copied out), on the workspace's threads.
 void transform_columns(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
                        FftWorkspace& ws);
 }  // namespace detail

@@ -55,6 +55,10 @@ const Shape axis_shapes[] = {
     {2, 8192, 2},
     {3, 17, 1024},
     {4096, 9},
+    // Mixed-radix strided lines in blocks large enough to run depth first
+    // (first radix 8, with a block of 32 lines and one of 8; first radix 3).
+    {1000, 40},
+    {6561, 3},
     // Contiguous lines of at least 8 points, 8 at a time and the rest.
     {43, 64},
     {21, 16},

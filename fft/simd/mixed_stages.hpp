@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "fft/plan.hpp"
 #include "fft/stages/odd_radix.hpp"
@@ -298,18 +299,59 @@ void mixed_stage_of(const detail::MixedPlan& plan, const detail::PlanStage& st, 
     }
 }
 
-// Lines stored point-major (point j of line c at doubles 2 (j count + c)):
-// one stage of each, the lines side by side in the lanes, so that every load
-// is of neighbouring lines and every factor is broadcast.
+// Lines side by side, in one of two layouts, with `point` doubles between
+// neighbouring points of a line (at least 2 * count):
+//   interleaved  point j of line c at doubles j * point + 2 c (real part
+//                first): lines stored point-major (point = 2 count), or a
+//                block of neighbouring columns of a matrix whose rows are
+//                `point` doubles apart;
+//   split        the real part at j * point + c and the imaginary part at
+//                j * point + im + c (im >= count, point >= im + count): the
+//                runner's own scratch, whose lanes load without shuffles.
+// One stage of each line, the lines in the lanes, so that every load is of
+// neighbouring lines and every factor is broadcast.
+struct LinesSide {
+    std::size_t point;
+    bool split;
+    std::size_t im;  // split: the imaginary parts' offset
+};
+
 struct LinesView {
     const double* in;
     double* out;
-    std::size_t count, in_m, out_m;
+    std::size_t count, in_m, out_m, in_im, out_im;
 };
+
+// The moves of lines_run: lanes c .. c + U::W - 1 of one point.
+template <class U, bool Split>
+LATFFT_INLINE inline void lines_load(const double* p, std::size_t c, std::size_t at_im, U& re,
+                                     U& im)
+{
+    if constexpr (Split) {
+        re = MixedLanes<U>::load_doubles(p + c);
+        im = MixedLanes<U>::load_doubles(p + at_im + c);
+    } else {
+        MixedLanes<U>::load_run(p + 2 * c, re, im);
+    }
+}
+
+template <class U, bool Split>
+LATFFT_INLINE inline void lines_store(double* p, std::size_t c, std::size_t at_im, U re, U im)
+{
+    if constexpr (!Split) {
+        MixedLanes<U>::store_run(p + 2 * c, re, im);
+    } else if constexpr (std::is_same_v<U, double>) {
+        p[c] = re;
+        p[at_im + c] = im;
+    } else {
+        U::storeu(p + c, re);
+        U::storeu(p + at_im + c, im);
+    }
+}
 
 // The butterflies of lines c, c + 1, ... at `in` and `out` (their first
 // point) in U's lanes while a whole vector fits; returns the next line.
-template <class U, int P, bool Backward>
+template <class U, int P, bool Backward, bool InSplit, bool OutSplit>
 LATFFT_INLINE inline std::size_t lines_run(const LinesView& v, std::size_t c, int p, bool twiddle,
                                            const U* cu, const U* tu, const U* wr, const U* wi)
 {
@@ -318,24 +360,25 @@ LATFFT_INLINE inline std::size_t lines_run(const LinesView& v, std::size_t c, in
     const auto radix = static_cast<std::size_t>(p);
     for (; c + UL::W <= v.count; c += UL::W) {
         Point<U> x[cap];
-        UL::load_run(v.in + 2 * c, x[0].r, x[0].i);
-        for (std::size_t m = 1; m < radix; ++m) {
-            UL::load_run(v.in + m * v.in_m + 2 * c, x[m].r, x[m].i);
+        for (std::size_t m = 0; m < radix; ++m) {
+            lines_load<U, InSplit>(v.in + m * v.in_m, c, v.in_im, x[m].r, x[m].i);
         }
         mixed_butterfly<P, Backward>(x, p, cu, tu);
-        UL::store_run(v.out + 2 * c, x[0].r, x[0].i);
+        lines_store<U, OutSplit>(v.out, c, v.out_im, x[0].r, x[0].i);
         for (std::size_t m = 1; m < radix; ++m) {
             const Point<U> y = twiddle ? twiddled<Backward>(x[m], wr[m], wi[m]) : x[m];
-            UL::store_run(v.out + m * v.out_m + 2 * c, y.r, y.i);
+            lines_store<U, OutSplit>(v.out + m * v.out_m, c, v.out_im, y.r, y.i);
         }
     }
     return c;
 }
 
-template <class V, int P, bool Backward>
+// One stage of `count` lines from `in` to `out`, each side in its layout.
+template <class V, int P, bool Backward, bool InSplit, bool OutSplit>
 void mixed_stage_lines(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
-                       double* out, std::size_t count)
+                       LinesSide from, double* out, LinesSide to, std::size_t count)
 {
+    const std::size_t in_point = from.point, out_point = to.point;
     constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
     const int p = P > 0 ? P : st.radix;
     const auto radix = static_cast<std::size_t>(p);
@@ -346,7 +389,6 @@ void mixed_stage_lines(const detail::MixedPlan& plan, const detail::PlanStage& s
     radix_constants<V, P, Backward>(plan, st, c, t, cv, tv);
     const double* wre = plan.twiddle_re.data() + st.twiddles;
     const double* wim = plan.twiddle_im.data() + st.twiddles;
-    const std::size_t point = 2 * count;  // doubles between neighbouring points of a line
     for (std::size_t k = 0; k < l1; ++k) {
         for (std::size_t i = 0; i < ido; ++i) {
             double wr[cap], wi[cap];
@@ -360,46 +402,219 @@ void mixed_stage_lines(const detail::MixedPlan& plan, const detail::PlanStage& s
                     wiv[m] = MixedLanes<V>::broadcast(wi[m]);
                 }
             }
-            const LinesView v{in + point * (i + ido * radix * k), out + point * (i + ido * k),
-                              count, point * ido, point * ido * l1};
-            const std::size_t next = lines_run<V, P, Backward>(v, 0, p, i > 0, cv, tv, wrv, wiv);
-            lines_run<double, P, Backward>(v, next, p, i > 0, c, t, wr, wi);
+            const LinesView v{in + in_point * (i + ido * radix * k),
+                              out + out_point * (i + ido * k),
+                              count,
+                              in_point * ido,
+                              out_point * ido * l1,
+                              from.im,
+                              to.im};
+            const std::size_t next =
+                lines_run<V, P, Backward, InSplit, OutSplit>(v, 0, p, i > 0, cv, tv, wrv, wiv);
+            lines_run<double, P, Backward, InSplit, OutSplit>(v, next, p, i > 0, c, t, wr, wi);
         }
     }
 }
 
 template <class V, bool Backward>
 void mixed_stage_lines_of(const detail::MixedPlan& plan, const detail::PlanStage& st,
-                          const double* in, double* out, std::size_t count)
+                          const double* in, LinesSide from, double* out, LinesSide to,
+                          std::size_t count)
 {
+    const auto layouts = [&](auto radix) {
+        constexpr int P = decltype(radix)::value;
+        const auto run = [&](auto in_split, auto out_split) {
+            mixed_stage_lines<V, P, Backward, decltype(in_split)::value,
+                              decltype(out_split)::value>(plan, st, in, from, out, to, count);
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (from.split) {
+            to.split ? run(Yes{}, Yes{}) : run(Yes{}, No{});
+        } else {
+            to.split ? run(No{}, Yes{}) : run(No{}, No{});
+        }
+    };
     switch (st.radix) {
-    case 2: mixed_stage_lines<V, 2, Backward>(plan, st, in, out, count); break;
-    case 3: mixed_stage_lines<V, 3, Backward>(plan, st, in, out, count); break;
-    case 4: mixed_stage_lines<V, 4, Backward>(plan, st, in, out, count); break;
-    case 5: mixed_stage_lines<V, 5, Backward>(plan, st, in, out, count); break;
-    case 7: mixed_stage_lines<V, 7, Backward>(plan, st, in, out, count); break;
-    case 8: mixed_stage_lines<V, 8, Backward>(plan, st, in, out, count); break;
-    default: mixed_stage_lines<V, 0, Backward>(plan, st, in, out, count); break;
+    case 2: layouts(std::integral_constant<int, 2>{}); break;
+    case 3: layouts(std::integral_constant<int, 3>{}); break;
+    case 4: layouts(std::integral_constant<int, 4>{}); break;
+    case 5: layouts(std::integral_constant<int, 5>{}); break;
+    case 7: layouts(std::integral_constant<int, 7>{}); break;
+    case 8: layouts(std::integral_constant<int, 8>{}); break;
+    default: layouts(std::integral_constant<int, 0>{}); break;
     }
 }
 
-// The plan over `count` lines of plan.n points stored point-major at x, with
-// as many points of scratch.
+// One stage of the lines form in the plan's direction.
 template <class V>
-void run_mixed_plan_lines(const detail::MixedPlan& plan, int direction, double* x, double* scratch,
-                          std::size_t count)
+void lines_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, int direction,
+                 const double* in, LinesSide from, double* out, LinesSide to, std::size_t count)
 {
-    double* from = x;
-    double* to = plan.stages.size() % 2 == 1 ? x : scratch;
-    for (const detail::PlanStage& st : plan.stages) {
-        if (direction >= 0) {
-            mixed_stage_lines_of<V, true>(plan, st, from, to, count);
-        } else {
-            mixed_stage_lines_of<V, false>(plan, st, from, to, count);
+    if (direction >= 0) {
+        mixed_stage_lines_of<V, true>(plan, st, in, from, out, to, count);
+    } else {
+        mixed_stage_lines_of<V, false>(plan, st, in, from, out, to, count);
+    }
+}
+
+// Blocks of more points than this run depth first (below). Measured (avx512
+// path, one core, blocks of 32 columns): 0.84 to 0.93 of the stages' time one
+// after the other at 10000 x 64, 1000 x 1000 and 1080 x 1920, 0.73 at
+// 100000 x 16 (16 columns).
+inline constexpr std::size_t lines_depth_first_points = std::size_t{1} << 14;
+
+// The plan over `count` lines of plan.n points side by side, interleaved
+// (point `point` doubles apart), read at `src` and written at x (the same
+// places; src == x: in place), with 2 plan.n count points of scratch, split.
+// A plan has at least one stage; the first reads src, the last writes x.
+//
+// A small block: the stages go back and forth between x and the scratch, the
+// last one into x, so that a block of a matrix's columns is transformed where
+// it lies.
+//
+// A large block of three stages or more, depth first. After the first stage
+// (radix p1, into the scratch), the rest of the plan is p1 independent
+// sub-transforms of n / p1 points each: sub-transform r reads the points
+// r n / p1 .. (r + 1) n / p1 - 1 of the first stage's output, and each of
+// its stages s the butterflies k = r + p1 k' (k' < l1 / p1) of the plan's
+// stage s, with the same twiddles w(m, i). Stored compactly (k' in place of
+// k, l1 / p1 in place of l1), its stages go back and forth between two small
+// arrays, and its last stage (ido = 1) writes point c of the sub-transform to
+// point r + p1 c of the line: what the sub-transform reads and writes stays
+// near the cache from its first stage to its last, and every butterfly reads
+// and computes what it does stage by stage.
+template <class V>
+void run_mixed_plan_lines(const detail::MixedPlan& plan, int direction, const double* src,
+                          double* x, std::size_t point, double* scratch, std::size_t count)
+{
+    const LinesSide data{point, false, 0}, own{2 * count, true, count};
+    const std::size_t n = plan.n, stages = plan.stages.size();
+    if (stages >= 3 && n * count > lines_depth_first_points) {
+        const detail::PlanStage& first = plan.stages[0];
+        const auto p1 = static_cast<std::size_t>(first.radix);
+        const std::size_t part = n / p1;
+        lines_stage<V>(plan, first, direction, src, data, scratch, own, count);
+        double* const small[2] = {scratch + 2 * n * count, scratch + 2 * (n + part) * count};
+        const LinesSide line_side{p1 * point, false, 0};
+        for (std::size_t r = 0; r < p1; ++r) {
+            const double* from = scratch + 2 * count * part * r;
+            for (std::size_t s = 1; s < stages; ++s) {
+                detail::PlanStage st = plan.stages[s];
+                st.l1 /= p1;
+                if (s + 1 == stages) {
+                    lines_stage<V>(plan, st, direction, from, own, x + r * point, line_side, count);
+                } else {
+                    double* to = small[(s - 1) % 2];
+                    lines_stage<V>(plan, st, direction, from, own, to, own, count);
+                    from = to;
+                }
+            }
         }
+        return;
+    }
+    const double* from = src;
+    LinesSide from_side = data;
+    double* to = stages % 2 == 1 ? x : scratch;
+    for (const detail::PlanStage& st : plan.stages) {
+        const LinesSide to_side = to == x ? data : own;
+        lines_stage<V>(plan, st, direction, from, from_side, to, to_side, count);
         from = to;
+        from_side = to_side;
         to = to == x ? scratch : x;
     }
+}
+
+// The lanes of W vectors transposed (lane j of the k-th becomes lane k of the
+// j-th) where the type offers it: the moves between rows and lanes below.
+template <class V>
+concept TransposesOctets = V::W == 8 && requires(V* x)
+{
+    V::transpose(x);
+};
+
+// Between `count` rows of n points (row c at rows + c * line doubles,
+// interleaved) and the same lines side by side in the split layout at
+// `block` (point 2 count), into the block or, with Back, out of it: W rows
+// and W points at a time through a transpose of the lanes where the type has
+// one, the rest point by point.
+template <class V, bool Back>
+void lines_rows(double* rows, std::size_t line, std::size_t n, double* block, std::size_t count)
+{
+    const std::size_t point = 2 * count;
+    // Point j of line c alone.
+    const auto one = [&](std::size_t j, std::size_t c) {
+        double* r = rows + c * line + 2 * j;
+        double* b = block + j * point + c;
+        if constexpr (Back) {
+            r[0] = b[0];
+            r[1] = b[count];
+        } else {
+            b[0] = r[0];
+            b[count] = r[1];
+        }
+    };
+    std::size_t c0 = 0;
+    if constexpr (TransposesOctets<V>) {
+        constexpr std::size_t W = 8;
+        for (; c0 + W <= count; c0 += W) {
+            std::size_t j = 0;
+            for (; j + W <= n; j += W) {
+                V re[W], im[W];
+                double* at = block + j * point + c0;
+                if constexpr (Back) {
+                    for (std::size_t q = 0; q < W; ++q) {
+                        re[q] = V::loadu(at + q * point);
+                        im[q] = V::loadu(at + q * point + count);
+                    }
+                    V::transpose(re);
+                    V::transpose(im);
+                    for (std::size_t q = 0; q < W; ++q) {
+                        V::store_consecutive(rows + (c0 + q) * line + 2 * j, re[q], im[q]);
+                    }
+                } else {
+                    for (std::size_t q = 0; q < W; ++q) {
+                        V::load_consecutive(rows + (c0 + q) * line + 2 * j, re[q], im[q]);
+                    }
+                    V::transpose(re);
+                    V::transpose(im);
+                    for (std::size_t q = 0; q < W; ++q) {
+                        V::storeu(at + q * point, re[q]);
+                        V::storeu(at + q * point + count, im[q]);
+                    }
+                }
+            }
+            for (; j < n; ++j) {
+                for (std::size_t c = c0; c < c0 + W; ++c) {
+                    one(j, c);
+                }
+            }
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t c = c0; c < count; ++c) {
+            one(j, c);
+        }
+    }
+}
+
+// The plan over `count` rows of plan.n points (row c at x + c * line
+// doubles, interleaved), in place, with 2 plan.n count points of scratch: the
+// rows are moved into the scratch side by side (split), the stages go back
+// and forth between its halves, and the result is moved back.
+template <class V>
+void run_mixed_plan_rows(const detail::MixedPlan& plan, int direction, double* x, std::size_t line,
+                         double* scratch, std::size_t count)
+{
+    const LinesSide own{2 * count, true, count};
+    double* from = scratch;
+    double* to = scratch + 2 * plan.n * count;
+    lines_rows<V, false>(x, line, plan.n, from, count);
+    for (const detail::PlanStage& st : plan.stages) {
+        lines_stage<V>(plan, st, direction, from, own, to, own, count);
+        std::swap(from, to);
+    }
+    lines_rows<V, true>(x, line, plan.n, from, count);
 }
 
 // The plan over the n points at x (interleaved doubles), with n points of

@@ -35,6 +35,7 @@ struct V2 {
 
     static V2 broadcast(double x) { return {_mm_set1_pd(x)}; }
     static V2 loadu(const double* p) { return {_mm_loadu_pd(p)}; }
+    static void storeu(double* p, V2 x) { _mm_storeu_pd(p, x.v); }
     friend V2 operator+(V2 a, V2 b) { return {_mm_add_pd(a.v, b.v)}; }
     friend V2 operator-(V2 a, V2 b) { return {_mm_sub_pd(a.v, b.v)}; }
     friend V2 operator*(V2 a, V2 b) { return {_mm_mul_pd(a.v, b.v)}; }
