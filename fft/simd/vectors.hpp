@@ -458,10 +458,10 @@ struct V8 {
             _mm512_setr_epi64(0, 0, 0, 0, INT64_MIN, INT64_MIN, INT64_MIN, INT64_MIN)))};
     }
 
-    // On interleaved storage (four points per vector): the unaligned load
-    // and store, every point conjugated, and a 4 x 4 transpose of points
-    // between four vectors (point j of the k-th becomes point k of the j-th).
-    static void storeu(double* p, V8 x) { _mm512_storeu_pd(p, x.v); }
+    // On interleaved storage (four points per vector, loaded and stored with
+    // loadu and storeu): every point conjugated, and a 4 x 4 transpose of
+    // points between four vectors (point j of the k-th becomes point k of the
+    // j-th).
     static V8 conjugate_points(V8 x)
     {
         return {_mm512_castsi512_pd(_mm512_xor_si512(
