@@ -42,8 +42,7 @@ void inverse_point(T ar, T ai, T br, T bi, T c, T s, T& zr, T& zi)
 // The split's loops on a path's widest vectors (simd/real_split.hpp), over
 // rows of interleaved points; `table` holds (c_k, s_k) at doubles
 // 2 k stride. Each starts at k = 1, does as many points as its vectors take
-// without a point's partner falling in the same vector, and returns the first
-// k it left for the caller.
+// (simd/real_split.hpp), and returns the first k it left for the caller.
 //   split: in place, X_a[k] from (Z_a[k], Z_b[m-k]) and X_b[m-k] from
 //     (Z_b[m-k], Z_a[k]) with (-c, s), for k up to `last` (m/2 when a == b).
 //   combine: z[k] from (a[k], b[m-k]) and z[m-k] from (a[m-k], b[k]) with

@@ -5,8 +5,15 @@
 // points that end there with its lanes reversed. load_packed's lane orders
 // are symmetric (lane W-1-p holds point W-1 minus that of lane p), so lane p
 // then holds point m - k - i exactly when the first load's holds k + i, and
-// every lane does one point's scalar operations. A path's file includes this
-// after choosing its vector types:
+// every lane does one point's scalar operations.
+//
+// The vectors run up to k = m/2. The two loads of the last one may share the
+// point m/2 (when k + W - 1 = m/2 and a == b, or z in the inverse): its
+// partner formula, with (-c, s), is stored first and then overwritten by its
+// own, so it ends as the scalar loop leaves it. For a power of two m >= 16
+// the eight-lane vectors so take every k from 1 to m/2.
+//
+// A path's file includes this after choosing its vector types:
 //
 //   const RealSplitEntries avx_real_split = real_split_entries<V4, V4>();
 //
@@ -57,8 +64,7 @@ std::size_t split_lanes(double* a, double* b, std::size_t m, std::size_t last, c
 {
     constexpr std::size_t w = V::W;
     const V half = V::broadcast(0.5);
-    const bool same = a == b;
-    for (; same ? 2 * (k + w - 1) < m : k + w - 1 <= last; k += w) {
+    for (; k + w - 1 <= last; k += w) {
         V ar, ai, br, bi, c, s;
         V::load_packed(a + 2 * k, ar, ai);
         load_down(b + 2 * (m - k), br, bi);
@@ -66,8 +72,8 @@ std::size_t split_lanes(double* a, double* b, std::size_t m, std::size_t last, c
         V xr, xi, yr, yi;
         forward_point(ar, ai, br, bi, c, s, half, xr, xi);
         forward_point(br, bi, ar, ai, -c, s, half, yr, yi);
-        V::store_packed(a + 2 * k, xr, xi);
         store_down(b + 2 * (m - k), yr, yi);
+        V::store_packed(a + 2 * k, xr, xi);
     }
     return k;
 }
@@ -78,7 +84,7 @@ std::size_t combine_lanes(const double* a, const double* b, double* z, std::size
                           const double* table, std::size_t stride, std::size_t k)
 {
     constexpr std::size_t w = V::W;
-    for (; 2 * (k + w - 1) < m; k += w) {
+    for (; 2 * (k + w - 1) <= m; k += w) {
         V ar, ai, br, bi, c, s;
         V::load_packed(a + 2 * k, ar, ai);
         load_down(b + 2 * (m - k), br, bi);
@@ -91,8 +97,8 @@ std::size_t combine_lanes(const double* a, const double* b, double* z, std::size
         V zr, zi, yr, yi;
         inverse_point(ar, ai, br, bi, c, s, zr, zi);
         inverse_point(pr, pi, qr, qi, -c, s, yr, yi);
-        V::store_packed(z + 2 * k, zr, zi);
         store_down(z + 2 * (m - k), yr, yi);
+        V::store_packed(z + 2 * k, zr, zi);
     }
     return k;
 }
