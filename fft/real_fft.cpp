@@ -3,13 +3,16 @@
 // any-length transform of workspace.hpp), and the spectra of the even and
 // the odd values are separated (forward) or combined (inverse) with the split
 // factors. The operation order is stated in real_fft.hpp and kept here as
-// written: every product and sum is its own rounded operation. Odd lengths go
-// through the complex layer's any-length transform instead.
+// written: every product and sum is its own rounded operation. On the wide
+// paths the split runs in their vectors first (simd/real_split.hpp), each lane
+// doing one point's scalar operations, and the loops here take what is left.
+// Odd lengths go through the complex layer's any-length transform instead.
 #include "fft/real_fft.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -202,19 +205,25 @@ struct Quad {
     }
 };
 
-// The wide path's loops of the split (real_split_detail.hpp), or null on
-// the reference path and where no wide path is compiled in.
+// The wide paths' loops of the split (real_split_detail.hpp), indexed by
+// FftPath; null for the reference path and where no wide path is compiled in.
+constexpr const fft_detail::RealSplitEntries* split_tables[] = {
+    nullptr,
+#if LATFFT_HAVE_X86_PATHS
+    &fft_detail::sse2_real_split,
+    &fft_detail::avx_real_split,
+    &fft_detail::avx512_real_split,
+#else
+    nullptr,
+    nullptr,
+    nullptr,
+#endif
+};
+static_assert(std::size(split_tables) == std::size(fft_detail::all_paths));
+
 const fft_detail::RealSplitEntries* wide_split_entries()
 {
-#if LATFFT_HAVE_X86_PATHS
-    switch (fft_detail::active_path()) {
-    case fft_detail::FftPath::sse2: return &fft_detail::sse2_real_split;
-    case fft_detail::FftPath::avx: return &fft_detail::avx_real_split;
-    case fft_detail::FftPath::avx512: return &fft_detail::avx512_real_split;
-    case fft_detail::FftPath::reference: break;
-    }
-#endif
-    return nullptr;
+    return split_tables[static_cast<int>(fft_detail::active_path())];
 }
 
 using fft_detail::forward_point;

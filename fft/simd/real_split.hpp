@@ -39,7 +39,10 @@ LATFFT_INLINE inline void load_down(const double* p, V& re, V& im)
     im = V::reversed(im);
 }
 
+// The W points that end at p from lanes held as load_down holds them (p is
+// written through V::store_packed, which cppcheck does not follow).
 template <class V>
+// cppcheck-suppress constParameter
 LATFFT_INLINE inline void store_down(double* p, V re, V im)
 {
     V::store_packed(p - 2 * (V::W - 1), V::reversed(re), V::reversed(im));
