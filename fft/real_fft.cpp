@@ -3,16 +3,21 @@
 // any-length transform of workspace.hpp), and the spectra of the even and
 // the odd values are separated (forward) or combined (inverse) with the split
 // factors. The operation order is stated in real_fft.hpp and kept here as
-// written: every product and sum is its own rounded operation. Odd lengths go
-// through the complex layer's any-length transform instead.
+// written: every product and sum is its own rounded operation. On the wide
+// paths the split runs in their vectors first (simd/real_split.hpp), each lane
+// doing one point's scalar operations, and the loops here take what is left.
+// Odd lengths go through the complex layer's any-length transform instead.
 #include "fft/real_fft.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "fft/fft_path_detail.hpp"
+#include "fft/real_split_detail.hpp"
 #include "fft/trig.hpp"
 
 namespace latfft {
@@ -200,42 +205,49 @@ struct Quad {
     }
 };
 
-// The forward formula of real_fft.hpp: X from A, B and the entry (c, s).
-template <typename T>
-void forward_point(T ar, T ai, T br, T bi, T c, T s, T& xr, T& xi)
+// The wide paths' loops of the split (real_split_detail.hpp), indexed by
+// FftPath; null for the reference path and where no wide path is compiled in.
+constexpr const fft_detail::RealSplitEntries* split_tables[] = {
+    nullptr,
+#if LATFFT_HAVE_X86_PATHS
+    &fft_detail::sse2_real_split,
+    &fft_detail::avx_real_split,
+    &fft_detail::avx512_real_split,
+#else
+    nullptr,
+    nullptr,
+    nullptr,
+#endif
+};
+static_assert(std::size(split_tables) == std::size(fft_detail::all_paths));
+
+const fft_detail::RealSplitEntries* wide_split_entries()
 {
-    const T er = ar + br, ei = ai - bi, o_r = ai + bi, o_i = br - ar;
-    const T tr = c * o_r + s * o_i, ti = c * o_i - s * o_r;
-    xr = 0.5 * (er + tr);
-    xi = 0.5 * (ei + ti);
+    return split_tables[static_cast<int>(fft_detail::active_path())];
 }
 
-// The inverse formula: Z from A, B and the entry (c, s).
-template <typename T>
-void inverse_point(T ar, T ai, T br, T bi, T c, T s, T& zr, T& zi)
-{
-    const T er = ar + br, ei = ai - bi, dr = ar - br, di = ai + bi;
-    const T tr = c * dr - s * di, ti = c * di + s * dr;
-    zr = er - ti;
-    zi = ei + tr;
-}
+using fft_detail::forward_point;
+using fft_detail::inverse_point;
 
 // In place, for k = 1 .. last: X_a[k] from (A, B) = (Z_a[k], Z_b[m-k]) and
 // X_b[m-k] from (B, A) with (-c, s). Each pair is read before it is written;
-// a point that is its own partner (a == b, k = m/2) is written once. Two pairs
-// at a time while their four points are distinct, then one at a time.
+// a point that is its own partner (a == b, k = m/2) is written once. The
+// wide path's vectors first, then two pairs at a time while their four
+// points are distinct, then one at a time.
 void split_pairs(double* a, double* b, std::size_t m, std::size_t last, const double* table,
                  std::size_t stride)
 {
-    std::size_t k = 1;
+    const fft_detail::RealSplitEntries* wide = wide_split_entries();
+    std::size_t k = wide != nullptr ? wide->split(a, b, m, last, table, stride) : 1;
     const auto distinct = [&](std::size_t kk) {
         return a != b ? kk + 1 <= last : 2 * (kk + 1) < m;
     };
+    const Lanes half = {0.5, 0.5};
     for (; distinct(k); k += 2) {
         const Quad q(a, b, k, m, table, stride);
         Lanes xr, xi, yr, yi;
-        forward_point(q.ar, q.ai, q.br, q.bi, q.c, q.s, xr, xi);
-        forward_point(q.br, q.bi, q.ar, q.ai, -q.c, q.s, yr, yi);
+        forward_point(q.ar, q.ai, q.br, q.bi, q.c, q.s, half, xr, xi);
+        forward_point(q.br, q.bi, q.ar, q.ai, -q.c, q.s, half, yr, yi);
         store_points(a + 2 * k, 1, xr, xi);
         store_points(b + 2 * (m - k), -1, yr, yi);
     }
@@ -243,20 +255,21 @@ void split_pairs(double* a, double* b, std::size_t m, std::size_t last, const do
         const std::size_t j = m - k;
         const double c = table[2 * k * stride], s = table[2 * k * stride + 1];
         const double ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * j], bi = b[2 * j + 1];
-        forward_point(ar, ai, br, bi, c, s, a[2 * k], a[2 * k + 1]);
+        forward_point(ar, ai, br, bi, c, s, 0.5, a[2 * k], a[2 * k + 1]);
         if (a + 2 * k != b + 2 * j) {
-            forward_point(br, bi, ar, ai, -c, s, b[2 * j], b[2 * j + 1]);
+            forward_point(br, bi, ar, ai, -c, s, 0.5, b[2 * j], b[2 * j + 1]);
         }
     }
 }
 
 // For k = 1 .. m/2: Z[k] from (A, B) = (a[k], b[m-k]) and Z[m-k] from
 // (a[m-k], b[k]) with (-c, s); a and b are rows of the input, z a row of the
-// output.
+// output. The wide path's vectors first, then two points at a time.
 void combine_pairs(const double* a, const double* b, double* z, std::size_t m, const double* table,
                    std::size_t stride)
 {
-    std::size_t k = 1;
+    const fft_detail::RealSplitEntries* wide = wide_split_entries();
+    std::size_t k = wide != nullptr ? wide->combine(a, b, z, m, table, stride) : 1;
     for (; 2 * (k + 1) < m; k += 2) {
         const Quad q(a, b, k, m, table, stride);
         const Quad p(b, a, k, m, table, stride);

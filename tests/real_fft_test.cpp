@@ -272,9 +272,14 @@ TEST(RealFft, OneRowGivesTheBitsOfTheOneDimensionalTransform)
 
 // Even lengths whose half is odd, prime, a power of three or 5-smooth, and
 // 2D shapes with such columns (or other rows beside a power of two of them).
-const std::size_t even_lengths[] = {6, 10, 12, 14, 30, 34, 100, 1000, 1920, 2 * 2187, 2 * 4099};
-const std::pair<std::size_t, std::size_t> even_shapes[] = {
-    {1, 6}, {2, 6}, {3, 10}, {4, 6}, {5, 2}, {7, 30}, {9, 12}, {16, 14}, {45, 64}, {12, 1920}};
+// Between them, the points 1 .. N/4 that the split's vector loops take leave
+// every remainder from 0 to 7 after the eight-lane vectors (48 and 56: 4 and
+// 6).
+const std::size_t even_lengths[] = {6,  10,  12,   14,   30,       34,      48,
+                                    56, 100, 1000, 1920, 2 * 2187, 2 * 4099};
+const std::pair<std::size_t, std::size_t> even_shapes[] = {{1, 6},   {2, 6},  {3, 10}, {4, 6},
+                                                           {5, 2},   {7, 30}, {9, 12}, {16, 14},
+                                                           {45, 64}, {3, 48}, {6, 56}, {12, 1920}};
 
 // The reference path's results with a fresh workspace: what every path must give.
 struct RealResults {

@@ -89,6 +89,14 @@ struct V2 {
     // parts of (a, i*a, b, i*b, ...).
     static V2 turn_real(V2 raw) { return {_mm_xor_pd(raw.v, _mm_set_pd(-0.0, 0.0))}; }
     static V2 turn_imag(V2 raw) { return {_mm_shuffle_pd(raw.v, raw.v, 1)}; }
+
+    // The lanes in reverse order, and W points s doubles apart in
+    // load_packed's lane order (the real-input split, simd/real_split.hpp).
+    static V2 reversed(V2 x) { return {_mm_shuffle_pd(x.v, x.v, 1)}; }
+    static void load_packed_spread(const double* p, std::ptrdiff_t s, V2& re, V2& im)
+    {
+        load_spread(p, s, re, im);
+    }
 };
 
 #ifdef __AVX__
@@ -170,6 +178,16 @@ struct V4 {
         return {_mm256_xor_pd(raw.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))};
     }
     static V4 turn_imag(V4 raw) { return {_mm256_permute_pd(raw.v, 0b0101)}; }
+
+    // As V2's (load_packed's lanes are points 0, 2, 1, 3).
+    static V4 reversed(V4 x)
+    {
+        return {_mm256_permute_pd(_mm256_permute2f128_pd(x.v, x.v, 1), 0b0101)};
+    }
+    static void load_packed_spread(const double* p, std::ptrdiff_t s, V4& re, V4& im)
+    {
+        load_points(p, p + 2 * s, p + s, p + 3 * s, re, im);
+    }
 
     // Lanes of four vectors transposed: lane j of the k-th becomes lane k of
     // the j-th.
@@ -378,6 +396,18 @@ struct V8 {
             _mm512_setr_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN)))};
     }
     static V8 turn_imag(V8 raw) { return {_mm512_permute_pd(raw.v, 0x55)}; }
+
+    // As V2's, the points gathered.
+    static V8 reversed(V8 x)
+    {
+        return {_mm512_permutexvar_pd(_mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0), x.v)};
+    }
+    static void load_packed_spread(const double* p, std::ptrdiff_t s, V8& re, V8& im)
+    {
+        const __m512i at = _mm512_setr_epi64(0, 4 * s, s, 5 * s, 2 * s, 6 * s, 3 * s, 7 * s);
+        re.v = _mm512_i64gather_pd(at, p, 8);
+        im.v = _mm512_i64gather_pd(at, p + 1, 8);
+    }
 
     // Thirty-two consecutive points as eight groups of four, each group across
     // the vectors: lane g of re[c] and im[c] holds point 4g + c. An 8 x 8

@@ -1,0 +1,13 @@
+// The real-input split on the avx512 path's vectors: AVX-512F, with AVX's
+// four lanes for what eight leave. Compiled for that instruction set and
+// entered only when the running CPU supports it.
+#include "fft/simd/vectors.hpp"
+
+// After the vector types it is instantiated with.
+#include "fft/simd/real_split.hpp"
+
+namespace latfft::fft_detail {
+
+const RealSplitEntries avx512_real_split = real_split_entries<V8, V4>();
+
+}  // namespace latfft::fft_detail
