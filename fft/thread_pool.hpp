@@ -3,10 +3,10 @@
 //
 // A run wakes every worker; tasks are handed out one at a time from a shared
 // counter, and the run returns when every worker has left it. The caller is
-// thread 0 of a run, worker k thread k. Workers poll
-// for 50 microseconds before they sleep, so that the several runs of one
-// transform (one per pass) follow each other without a wake-up. A task must
-// not start another run on the same pool.
+// thread 0 of a run, worker k thread k. Workers poll for 50 microseconds
+// before they sleep, so that the several runs of one transform (one per
+// pass) follow each other without a wake-up. A task must not start another
+// run on the same pool.
 #pragma once
 
 #include <atomic>

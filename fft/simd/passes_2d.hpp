@@ -1,7 +1,8 @@
 // The passes of the two-dimensional transform on the wide paths: the rows
 // (each a run of the stages of stages.hpp, or several short rows at once,
 // one per lane), the row-order permutation, and the column stages in strips
-// or through a buffer. Rows and columns each run the power-of-two plan of
+// or through a buffer (streamed past the caches for large matrices,
+// simd/stream_columns.hpp). Rows and columns each run the power-of-two plan of
 // their length under the conjugate_factors policy (power_of_two_plan.hpp).
 //
 // The operations are those of the reference engine's passes (fft_2d.cpp):

@@ -50,8 +50,10 @@ Point<V>* scratch_part(double* scratch, int points, int part)
 // left in the cache for whoever reads the result next.
 constexpr long long streamed_columns_min_doubles = 1LL << 22;
 constexpr int line_doubles = 8;
-// How many rows ahead a run's reads are prefetched.
-constexpr int streamed_prefetch_rows = 8;
+// A run's reads are prefetched into L2 (rows 2^k doubles apart share one
+// L1 set, too few ways to hold them) so many rows ahead that about this many
+// lines are on their way.
+constexpr int streamed_prefetch_lines = 48;
 
 // The offset from the start of every row to its first cache line, or -1 if
 // the rows start at different offsets or not on a whole point.
@@ -89,16 +91,17 @@ void streamed_run(double* const* a, const PowerOfTwoPlan& columns, int p, int co
 {
     const int n1 = columns.points;
     const int doubles = 2 * V::W * count;
+    const int rows_ahead = std::clamp(streamed_prefetch_lines * line_doubles / doubles, 2, 16);
     for (int j = 0, r = 0; j < n1; ++j) {
         const int slot = in_row_order ? r : j;
         for (int t = 0; t < count; ++t) {
             Point<V>& q = b[t * n1 + slot];
             V::load_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
         }
-        if (j + streamed_prefetch_rows < n1) {
-            const double* ahead = a[j + streamed_prefetch_rows] + p;
+        if (j + rows_ahead < n1) {
+            const double* ahead = a[j + rows_ahead] + p;
             for (int c = 0; c < doubles; c += line_doubles) {
-                __builtin_prefetch(ahead + c);
+                __builtin_prefetch(ahead + c, 0, 2);
             }
         }
         r = next_reversed(r, n1);
