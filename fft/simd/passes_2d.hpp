@@ -233,15 +233,7 @@ void buffered_column_passes(double* const* a, const PowerOfTwoPlan& columns, int
                 }
                 r = next_reversed(r, n1);
             }
-            for (int t = 0; t < count; ++t) {
-                lane_stages<V, Negative>(b + t * n1, columns, table);
-            }
-            for (int j = 0; j < n1; ++j) {
-                for (int t = 0; t < count; ++t) {
-                    const Point<V>& q = b[t * n1 + j];
-                    V::store_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
-                }
-            }
+            blocks_through_stages<V, Negative, false>(a, columns, p, count, table, b);
         }
     });
 }

@@ -83,6 +83,29 @@ bool streamed_columns(int n1, int n2)
     return static_cast<long long>(n1) * n2 >= streamed_columns_min_doubles && n2 >= 4 * V::W;
 }
 
+// The column stages of `count` blocks of the scratch (block t at b + t n1),
+// each then written back to its W points from position p + 2 W t of every
+// row: past the caches (Streamed, p a line start) or stored.
+template <class V, bool Negative, bool Streamed>
+void blocks_through_stages(double* const* a, const PowerOfTwoPlan& columns, int p, int count,
+                           const double* table, Point<V>* b)
+{
+    const int n1 = columns.points;
+    for (int t = 0; t < count; ++t) {
+        lane_stages<V, Negative>(b + t * n1, columns, table);
+    }
+    for (int j = 0; j < n1; ++j) {
+        for (int t = 0; t < count; ++t) {
+            const Point<V>& q = b[t * n1 + j];
+            if constexpr (Streamed) {
+                V::stream_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
+            } else {
+                V::store_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
+            }
+        }
+    }
+}
+
 // `count` neighbouring blocks from position p of every row, a line start.
 // With `in_row_order`, row j is read into slot rev(j) (see passes_2d.hpp).
 template <class V, bool Negative>
@@ -106,15 +129,7 @@ void streamed_run(double* const* a, const PowerOfTwoPlan& columns, int p, int co
         }
         r = next_reversed(r, n1);
     }
-    for (int t = 0; t < count; ++t) {
-        lane_stages<V, Negative>(b + t * n1, columns, table);
-    }
-    for (int j = 0; j < n1; ++j) {
-        for (int t = 0; t < count; ++t) {
-            const Point<V>& q = b[t * n1 + j];
-            V::stream_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
-        }
-    }
+    blocks_through_stages<V, Negative, true>(a, columns, p, count, table, b);
     stream_fence();
 }
 
