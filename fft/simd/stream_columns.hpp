@@ -15,7 +15,7 @@
 // offset from a line), the points before the first line and those after the
 // last whole block make one more block, the tail's points then the head's;
 // lanes are independent, so which column sits in which lane changes no bit.
-// The reads are prefetched a few rows ahead in the same run, as the hardware
+// The reads are prefetched some rows ahead in the same run, as the hardware
 // finds no pattern in strides of 2^k doubles, and the runs are tasks handed
 // to the threads as they come free, each with its own part of the scratch.
 //
