@@ -497,7 +497,9 @@ void plane_pass(C* x, std::size_t planes, std::size_t rows, std::size_t cols, in
     }
     const int n1 = static_cast<int>(rows), n2 = 2 * static_cast<int>(cols);
     NdAccess::reserve(ws, std::max(rows, cols));
-    const std::size_t parts = std::min(planes, threads);
+    // The planes go to the threads one at a time as they come free; each
+    // thread has its slot of work arrays, row table and scratch.
+    const std::size_t parts = threads;
     const auto ints_per = static_cast<std::size_t>(fft_2d_int_work_length(n1, n2));
     const auto scratch_per =
         static_cast<std::size_t>(fft_detail::column_scratch_doubles(n1, n2, 1));
@@ -510,18 +512,16 @@ void plane_pass(C* x, std::size_t planes, std::size_t rows, std::size_t cols, in
     }
     const fft_detail::FftPath path = fft_detail::active_path();
     double* table = ws.twiddle_table();
-    fft_detail::for_each_task(runner, static_cast<int>(parts), [&](int i) {
-        const auto part = static_cast<std::size_t>(i);
+    fft_detail::for_each_task_on_threads(runner, static_cast<int>(planes), [&](int p, int thread) {
+        const auto part = static_cast<std::size_t>(thread);
         double** row_table = tables + part * rows;
-        for (std::size_t p = planes * part / parts; p < planes * (part + 1) / parts; ++p) {
-            auto* base = reinterpret_cast<double*>(x + p * plane);
-            for (std::size_t r = 0; r < rows; ++r) {
-                row_table[r] = base + 2 * r * cols;
-            }
-            fft_detail::complex_fft_2d_on(path, n1, n2, direction, row_table,
-                                          ints + part * ints_per, table, nullptr,
-                                          scratch_per > 0 ? scratch + part * scratch_per : nullptr);
+        auto* base = reinterpret_cast<double*>(x + static_cast<std::size_t>(p) * plane);
+        for (std::size_t r = 0; r < rows; ++r) {
+            row_table[r] = base + 2 * r * cols;
         }
+        fft_detail::complex_fft_2d_on(path, n1, n2, direction, row_table, ints + part * ints_per,
+                                      table, nullptr,
+                                      scratch_per > 0 ? scratch + part * scratch_per : nullptr);
     });
 }
 

@@ -19,6 +19,13 @@ public:
     // An exception from a call is rethrown here, once all have ended.
     virtual void run(int count, void (*body)(const void* context, int i), const void* context) = 0;
 
+    // As run, and body's third argument is the index of the thread that
+    // calls it, from 0 (the calling thread) to threads() - 1: tasks go to
+    // the threads as they come free, and a task finds its thread's own
+    // scratch by that index.
+    virtual void run_on_threads(int count, void (*body)(const void* context, int i, int thread),
+                                const void* context) = 0;
+
 protected:
     ~TaskRunner() = default;
 };
@@ -36,6 +43,25 @@ void for_each_task(TaskRunner* runner, int count, const F& f)
     }
     runner->run(
         count, [](const void* context, int i) { (*static_cast<const F*>(context))(i); }, &f);
+}
+
+// f(i, thread) for every i in [0, count), thread being the index of the
+// thread that runs it (0 when they all run in order on this thread).
+template <class F>
+void for_each_task_on_threads(TaskRunner* runner, int count, const F& f)
+{
+    if (runner == nullptr || count < 2 || runner->threads() < 2) {
+        for (int i = 0; i < count; ++i) {
+            f(i, 0);
+        }
+        return;
+    }
+    runner->run_on_threads(
+        count,
+        [](const void* context, int i, int thread) {
+            (*static_cast<const F*>(context))(i, thread);
+        },
+        &f);
 }
 
 // The parallel form of a pass runs only where the runner has threads to give

@@ -72,7 +72,7 @@ ThreadPool::ThreadPool(int count) : count_(count)
     try {
         workers_.reserve(static_cast<std::size_t>(count - 1));
         for (int i = 1; i < count; ++i) {
-            workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+            workers_.emplace_back([this, i](const std::stop_token& stop) { work(stop, i); });
         }
     } catch (...) {
         stop_workers();  // the ones started, which wait for a run
@@ -92,7 +92,7 @@ void ThreadPool::stop_workers() noexcept
     workers_.clear();  // joins
 }
 
-void ThreadPool::take_tasks() noexcept
+void ThreadPool::take_tasks(int thread) noexcept
 {
     for (;;) {
         const int i = next_.fetch_add(1, std::memory_order_relaxed);
@@ -100,7 +100,11 @@ void ThreadPool::take_tasks() noexcept
             return;
         }
         try {
-            body_(context_, i);
+            if (indexed_body_ != nullptr) {
+                indexed_body_(context_, i, thread);
+            } else {
+                body_(context_, i);
+            }
         } catch (...) {
             const std::lock_guard<std::mutex> lock(error_mutex_);
             if (!error_) {
@@ -110,7 +114,7 @@ void ThreadPool::take_tasks() noexcept
     }
 }
 
-void ThreadPool::work(const std::stop_token& stop)
+void ThreadPool::work(const std::stop_token& stop, int thread)
 {
     // Generation 0 is the pool's start: a worker that starts late still
     // sees every run from the first on.
@@ -120,7 +124,7 @@ void ThreadPool::work(const std::stop_token& stop)
         if (stop.stop_requested()) {
             return;
         }
-        take_tasks();
+        take_tasks(thread);
         if (working_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             working_.notify_one();
         }
@@ -130,13 +134,27 @@ void ThreadPool::work(const std::stop_token& stop)
 void ThreadPool::run(int count, void (*body)(const void*, int), const void* context)
 {
     body_ = body;
+    indexed_body_ = nullptr;
     context_ = context;
+    start_run(count);
+}
+
+void ThreadPool::run_on_threads(int count, void (*body)(const void*, int, int), const void* context)
+{
+    body_ = nullptr;
+    indexed_body_ = body;
+    context_ = context;
+    start_run(count);
+}
+
+void ThreadPool::start_run(int count)
+{
     tasks_ = count;
     next_.store(0, std::memory_order_relaxed);
     working_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    take_tasks();
+    take_tasks(0);
     for (int left = working_.load(std::memory_order_acquire); left != 0;
          left = working_.load(std::memory_order_acquire)) {
         wait_for_change(working_, left, [] { return false; });

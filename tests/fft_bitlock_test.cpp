@@ -2,6 +2,12 @@
 // every 2D shape up to 2^23 doubles, and satisfies the transform's identities
 // at those sizes; with several threads, every path gives its single-thread
 // bits. Slow: runs in the optimised build only (CTest label bitlock).
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
 #include "fft/real_fft.hpp"
 #include "fft_identities.hpp"
 #include "fft_paths.hpp"
@@ -164,6 +170,51 @@ TEST_P(ThreadsBitLock, GiveTheSingleThreadBitsUpTo2To23Doubles)
 }
 
 LATFFT_INSTANTIATE_PATHS(ThreadsBitLock);
+
+// Matrices beyond the last-level cache, whose column pass writes past the
+// caches from blocks that start on a cache line (rows read in bit-reversed
+// order, and rows put in order first): the reference path's bits at every
+// offset of the matrix from a line, on one and four threads.
+const ThreadShape streamed_shapes[] = {{2048, 2048}, {4096, 1024}, {512, 8192}};
+
+TEST_P(ThreadsBitLock, StreamedColumnsGiveTheReferenceBitsAtEveryLineOffset)
+{
+    using C = std::complex<double>;
+    constexpr std::size_t line_points = 4;  // 64 bytes
+    for (const ThreadShape s : streamed_shapes) {
+        const std::size_t points = s.rows * s.cols;
+        const std::vector<double> input = generate(2 * points, 0x57 + points, Kind::rand);
+        std::vector<C> buffer(points + 2 * line_points);
+        const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
+        C* line = buffer.data() + (line_points - address / sizeof(C) % line_points) % line_points;
+        for (const int direction : {forward, backward}) {
+            std::vector<double> want;
+            {
+                const fft_detail::ScopedPath forced(FftPath::reference);
+                FftWorkspace ws;
+                want = transform_with(ws, s, direction, input);
+            }
+            const fft_detail::ScopedPath forced(GetParam());
+            for (const int threads : {1, 4}) {
+                FftWorkspace ws;
+                ws.set_threads(threads);
+                for (std::size_t offset = 0; offset < line_points; ++offset) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << s.rows << " x " << s.cols << ", direction " << direction << ", "
+                                 << threads << " threads, " << offset << " points past a line");
+                    const std::span<C> z(line + offset, points);
+                    std::memcpy(reinterpret_cast<double*>(z.data()), input.data(),
+                                input.size() * sizeof(double));
+                    fft_2d(z, s.rows, s.cols, direction, ws);
+                    std::vector<double> got(2 * points);
+                    std::memcpy(got.data(), reinterpret_cast<const double*>(z.data()),
+                                got.size() * sizeof(double));
+                    EXPECT_TRUE(same_bits(got, want));
+                }
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace latfft::test

@@ -390,5 +390,38 @@ TEST(ThreadPool, RunsEveryTaskOnceAndRethrowsATasksException)
     EXPECT_EQ(after.load(), 20);
 }
 
+// Tasks that know their thread: every task once, each thread's index in
+// [0, threads), and no two tasks at once on one index (each index stands for
+// a scratch that only its thread may touch).
+TEST(ThreadPool, TasksOnThreadsRunOnceEachWithTheirOwnThreadIndex)
+{
+    detail::ThreadPool pool(4);
+    std::vector<std::atomic<int>> busy(4);
+    for (const int count : {1, 3, 4, 200}) {
+        std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
+        std::atomic<int> bad{0};
+        fft_detail::for_each_task_on_threads(&pool, count, [&](int i, int thread) {
+            if (thread < 0 || thread >= 4 || busy[thread].fetch_add(1) != 0) {
+                bad.fetch_add(1);
+                return;
+            }
+            hits[i].fetch_add(1);
+            std::this_thread::yield();
+            busy[thread].fetch_sub(1);
+        });
+        EXPECT_EQ(bad.load(), 0) << count << " tasks";
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(hits[i].load(), 1) << "task " << i << " of " << count;
+        }
+    }
+    EXPECT_THROW(fft_detail::for_each_task_on_threads(&pool, 10,
+                                                      [&](int i, int) {
+                                                          if (i == 3) {
+                                                              throw std::runtime_error("task 3");
+                                                          }
+                                                      }),
+                 std::runtime_error);
+}
+
 }  // namespace
 }  // namespace latfft::test

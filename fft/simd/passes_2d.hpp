@@ -1,8 +1,9 @@
 // The passes of the two-dimensional transform on the wide paths: the rows
 // (each a run of the stages of stages.hpp, or several short rows at once,
 // one per lane), the row-order permutation, and the column stages in strips
-// or through a buffer; small shapes take the passes of small_2d.hpp. Rows
-// and columns each run the power-of-two plan of their length under the
+// or through a buffer (streamed past the caches for large matrices,
+// simd/stream_columns.hpp); small shapes take the passes of small_2d.hpp.
+// Rows and columns each run the power-of-two plan of their length under the
 // conjugate_factors policy (power_of_two_plan.hpp).
 //
 // The operations are those of the reference engine's passes (fft_2d.cpp):
@@ -22,6 +23,7 @@
 #include "fft/simd/permutations.hpp"
 #include "fft/simd/small_2d.hpp"
 #include "fft/simd/stages.hpp"
+#include "fft/simd/stream_columns.hpp"
 #include "fft/simd/vectors.hpp"
 
 namespace latfft::fft_detail {
@@ -183,14 +185,7 @@ void column_passes(double* const* a, const PowerOfTwoPlan& columns, int n2, cons
 }
 
 // The passes through a buffer. Each thread takes one run of blocks, with its
-// own part of the scratch (column_scratch_doubles), aligned to 64 bytes.
-template <class V>
-Point<V>* scratch_part(double* scratch, int points, int part)
-{
-    const auto address = reinterpret_cast<std::uintptr_t>(scratch);
-    double* aligned = scratch + (8 - address / sizeof(double) % 8) % 8;
-    return reinterpret_cast<Point<V>*>(aligned + 16LL * points * part);
-}
+// own part of the scratch (scratch_part, simd/stream_columns.hpp).
 
 // The column pass: blocks of W neighbouring columns (W points of every row)
 // are copied into a thread's scratch, whose lanes are the columns, taken
@@ -207,13 +202,20 @@ void buffered_column_passes(double* const* a, const PowerOfTwoPlan& columns, int
                             bool in_row_order)
 {
     const int n1 = columns.points;
-    const int blocks = n2 / (2 * V::W);
-    const int parts =
-        parallel(runner) ? (blocks < runner->threads() ? blocks : runner->threads()) : 1;
     // Several neighbouring blocks are read at once, up to the scratch's
     // buffered_columns_max_rows points per thread: a longer run of each row
     // per visit, which the memory serves better than 128 bytes far apart.
     const int wide = buffered_columns_max_rows / n1;
+    if constexpr (StreamsLines<V>) {
+        if (streamed_columns<V>(n1, n2) &&
+            streamed_column_passes<V, Negative>(a, columns, n2, table, runner, scratch,
+                                                in_row_order, wide)) {
+            return;
+        }
+    }
+    const int blocks = n2 / (2 * V::W);
+    const int parts =
+        parallel(runner) ? (blocks < runner->threads() ? blocks : runner->threads()) : 1;
     for_each_task(runner, parts, [&](int i) {
         Point<V>* b = scratch_part<V>(scratch, buffered_columns_max_rows, i);
         const auto [k0, k1] = part_range(blocks, parts, i, 1);
@@ -233,15 +235,7 @@ void buffered_column_passes(double* const* a, const PowerOfTwoPlan& columns, int
                 }
                 r = next_reversed(r, n1);
             }
-            for (int t = 0; t < count; ++t) {
-                lane_stages<V, Negative>(b + t * n1, columns, table);
-            }
-            for (int j = 0; j < n1; ++j) {
-                for (int t = 0; t < count; ++t) {
-                    const Point<V>& q = b[t * n1 + j];
-                    V::store_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
-                }
-            }
+            blocks_through_stages<V, Negative, false>(a, columns, p, count, table, b);
         }
     });
 }
@@ -255,11 +249,12 @@ void buffered_row_passes(double* const* a, int n1, const PowerOfTwoPlan& rows, c
 {
     const int points = rows.points;
     const int groups = n1 / V::W;
-    // One run per thread at most: each has one part of the scratch.
+    // Runs of groups go to the threads as they come free, about eight per
+    // thread; each thread has one part of the scratch.
     const int parts =
-        parallel(runner) ? (groups < runner->threads() ? groups : runner->threads()) : 1;
-    for_each_task(runner, parts, [&](int i) {
-        Point<V>* b = scratch_part<V>(scratch, buffered_columns_max_rows, i);
+        parallel(runner) ? (groups < 8 * runner->threads() ? groups : 8 * runner->threads()) : 1;
+    for_each_task_on_threads(runner, parts, [&](int i, int thread) {
+        Point<V>* b = scratch_part<V>(scratch, buffered_columns_max_rows, thread);
         const auto [g0, g1] = part_range(groups, parts, i, 1);
         for (int g = g0; g < g1; ++g) {
             double* const* lanes = a + V::W * g;

@@ -126,6 +126,12 @@ struct V4 {
         _mm256_storeu_pd(p, _mm256_unpacklo_pd(re.v, im.v));
         _mm256_storeu_pd(p + 4, _mm256_unpackhi_pd(re.v, im.v));
     }
+    // As store_packed, past the caches (non-temporal); p 64-byte aligned.
+    static void stream_packed(double* p, V4 re, V4 im)
+    {
+        _mm256_stream_pd(p, _mm256_unpacklo_pd(re.v, im.v));
+        _mm256_stream_pd(p + 4, _mm256_unpackhi_pd(re.v, im.v));
+    }
     // Four points anywhere, lane k holding point k: (p0, p2) and (p1, p3) in
     // 128-bit halves, then unpacked into lanes 0..3.
     static void load_points(const double* p0, const double* p1, const double* p2, const double* p3,
@@ -308,6 +314,12 @@ struct V8 {
     {
         _mm512_storeu_pd(p, _mm512_unpacklo_pd(re.v, im.v));
         _mm512_storeu_pd(p + 8, _mm512_unpackhi_pd(re.v, im.v));
+    }
+    // As store_packed, past the caches (non-temporal); p 64-byte aligned.
+    static void stream_packed(double* p, V8 re, V8 im)
+    {
+        _mm512_stream_pd(p, _mm512_unpacklo_pd(re.v, im.v));
+        _mm512_stream_pd(p + 8, _mm512_unpackhi_pd(re.v, im.v));
     }
     // Lanes (0, 4, 1, 5, 2, 6, 3, 7), as load_packed: points 0..3 and 4..7
     // gathered into two vectors of interleaved points, then unpacked.
@@ -577,6 +589,17 @@ concept TransposesPoints = V::W == 8 && requires(const double* p, double* q, V x
         V::conjugate_points(x)
         } -> std::same_as<V>;
 };
+
+// Packed stores of whole 64-byte cache lines past the caches, and the fence
+// that orders them before the stores that follow (a thread's handing on of
+// its results).
+template <class V>
+concept StreamsLines = 2 * V::W * sizeof(double) % 64 == 0 && requires(double* q, V x)
+{
+    V::stream_packed(q, x, x);
+};
+
+inline void stream_fence() { _mm_sfence(); }
 
 // Pairs of interleaved points exchanged between two vectors.
 template <class V>
