@@ -114,15 +114,15 @@ void streamed_run(double* const* a, const PowerOfTwoPlan& columns, int p, int co
 {
     const int n1 = columns.points;
     const int doubles = 2 * V::W * count;
-    const int rows_ahead = std::clamp(streamed_prefetch_lines * line_doubles / doubles, 2, 16);
+    const int ahead_rows = std::clamp(streamed_prefetch_lines * line_doubles / doubles, 2, 16);
     for (int j = 0, r = 0; j < n1; ++j) {
         const int slot = in_row_order ? r : j;
         for (int t = 0; t < count; ++t) {
             Point<V>& q = b[t * n1 + slot];
             V::load_packed(a[j] + p + 2 * V::W * t, q.r, q.i);
         }
-        if (j + rows_ahead < n1) {
-            const double* ahead = a[j + rows_ahead] + p;
+        if (j + ahead_rows < n1) {
+            const double* ahead = a[j + ahead_rows] + p;
             for (int c = 0; c < doubles; c += line_doubles) {
                 __builtin_prefetch(ahead + c, 0, 2);
             }
