@@ -402,23 +402,42 @@ void run_mixed_plan_lines(const detail::MixedPlan& plan, int direction, double* 
     }
 }
 
+// The closing pair of the last two stages (mixed_last_stages.hpp, included
+// at the end).
+bool closes_plan(const detail::MixedPlan& plan);
+template <class V, bool Backward>
+void closing_pair_of(const detail::MixedPlan& plan, const double* in, double* out);
+
 // The plan over the n points at x (interleaved doubles), with n points of
-// scratch.
+// scratch: the stages one pass each, the last two as one (the closing pair)
+// where closes_plan says so, the first pass in place when the passes are odd
+// in number.
 template <class V>
 void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, double* scratch)
 {
+    const bool closes = closes_plan(plan);
+    const std::size_t single = plan.stages.size() - (closes ? 2 : 0);
     double* from = x;
-    double* to = plan.stages.size() % 2 == 1 ? x : scratch;
-    for (const detail::PlanStage& st : plan.stages) {
+    double* to = (single + (closes ? 1 : 0)) % 2 == 1 ? x : scratch;
+    for (std::size_t s = 0; s < single; ++s) {
         if (direction >= 0) {
-            mixed_stage_of<V, true>(plan, st, from, to);
+            mixed_stage_of<V, true>(plan, plan.stages[s], from, to);
         } else {
-            mixed_stage_of<V, false>(plan, st, from, to);
+            mixed_stage_of<V, false>(plan, plan.stages[s], from, to);
         }
         from = to;
         to = to == x ? scratch : x;
+    }
+    if (closes) {
+        if (direction >= 0) {
+            closing_pair_of<V, true>(plan, from, to);
+        } else {
+            closing_pair_of<V, false>(plan, from, to);
+        }
     }
 }
 
 }  // namespace
 }  // namespace latfft::fft_detail
+
+#include "fft/simd/mixed_last_stages.hpp"
