@@ -1,13 +1,18 @@
 // The runner of a mixed-radix plan (plan.hpp) over one path's vectors: each
 // stage's butterflies (fft/stages/) with its twiddle products, W butterflies
-// at a time in the lanes of V, the first stage in place when the count is
-// odd (so that the last writes the data; plan.hpp). A lane does exactly the scalar operations of
-// its butterfly, so every path, the reference (V = double) included, gives the same bits; the paths
-// differ only in which butterflies share a vector:
-//   ido - 1 >= W  neighbouring i (lane k: i + k), the twiddles loaded from
-//                 the plan's split arrays; i = 0 (no twiddle) on its own, and
-//                 the rest of a run in narrower lanes where the path has them;
+// at a time in the lanes of V, one pass per stage or per pair of stages
+// (mixed_pairs.hpp), the first in place when the passes are odd in number (so
+// that the last writes the data; plan.hpp). A lane does exactly the scalar
+// operations of its butterfly, so every path, the reference (V = double)
+// included, gives the same bits; the paths differ only in which butterflies
+// share a vector:
+//   ido >= W, out of place   neighbouring i (lane k: i + k), whole vectors
+//                 over the run: i = 0 in lane 0 without its product, the last
+//                 vector overlapping the one before (covering_i);
+//   ido - 1 >= W  neighbouring i, i = 0 (no twiddle) on its own, and the
+//                 rest of a run in narrower lanes where the path has them;
 //   otherwise     neighbouring k (lane k: k + lane), one twiddle broadcast.
+// The twiddles across i are loaded from the plan's split arrays.
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
@@ -460,42 +465,50 @@ void run_mixed_plan_lines(const detail::MixedPlan& plan, int direction, double* 
     }
 }
 
-// The closing pair of the last two stages (mixed_last_stages.hpp, included
-// at the end).
-bool closes_plan(const detail::MixedPlan& plan);
+// The passes over the stages (mixed_pairs.hpp, included at the end): how
+// many stages the pass from stage s takes, and that pass.
+template <class V>
+std::size_t pass_stages(const detail::MixedPlan& plan, std::size_t s, bool first_single);
 template <class V, bool Backward>
-void closing_pair_of(const detail::MixedPlan& plan, const double* in, double* out);
+void run_pass(const detail::MixedPlan& plan, std::size_t s, std::size_t stages, const double* in,
+              double* out);
 
 // The plan over the n points at x (interleaved doubles), with n points of
-// scratch: the stages one pass each, the last two as one (the closing pair)
-// where closes_plan says so, the first pass in place when the passes are odd
-// in number.
+// scratch: one pass per stage or per pair of stages (pass_stages), from the
+// data into the other array of the two and back, so that the last pass
+// writes the data. With an odd number of passes the first runs in place: a
+// single stage 0, or the closing pair of a plan of two stages (both read
+// whole before they write); a pair across i never does, so where it would be
+// that first pass, stage 0 runs alone.
 template <class V>
 void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, double* scratch)
 {
-    const bool closes = closes_plan(plan);
-    const std::size_t single = plan.stages.size() - (closes ? 2 : 0);
-    double* from = x;
-    double* to = (single + (closes ? 1 : 0)) % 2 == 1 ? x : scratch;
-    for (std::size_t s = 0; s < single; ++s) {
-        if (direction >= 0) {
-            mixed_stage_of<V, true>(plan, plan.stages[s], from, to);
-        } else {
-            mixed_stage_of<V, false>(plan, plan.stages[s], from, to);
+    const std::size_t count = plan.stages.size();
+    const auto passes = [&](bool first_single) {
+        std::size_t p = 0;
+        for (std::size_t s = 0; s < count; s += pass_stages<V>(plan, s, first_single)) {
+            ++p;
         }
+        return p;
+    };
+    const bool first_single =
+        passes(false) % 2 == 1 && count > 2 && pass_stages<V>(plan, 0, false) == 2;
+    double* from = x;
+    double* to = passes(first_single) % 2 == 1 ? x : scratch;
+    for (std::size_t s = 0; s < count;) {
+        const std::size_t stages = pass_stages<V>(plan, s, first_single);
+        if (direction >= 0) {
+            run_pass<V, true>(plan, s, stages, from, to);
+        } else {
+            run_pass<V, false>(plan, s, stages, from, to);
+        }
+        s += stages;
         from = to;
         to = to == x ? scratch : x;
-    }
-    if (closes) {
-        if (direction >= 0) {
-            closing_pair_of<V, true>(plan, from, to);
-        } else {
-            closing_pair_of<V, false>(plan, from, to);
-        }
     }
 }
 
 }  // namespace
 }  // namespace latfft::fft_detail
 
-#include "fft/simd/mixed_last_stages.hpp"
+#include "fft/simd/mixed_pairs.hpp"
