@@ -176,8 +176,16 @@ void closing_pair_p2(const detail::MixedPlan& plan, const detail::PlanStage& a,
     case 2: closing_pair<V, 2, P2, Backward>(plan, a, b, in, out); break;
     case 3: closing_pair<V, 3, P2, Backward>(plan, a, b, in, out); break;
     case 4: closing_pair<V, 4, P2, Backward>(plan, a, b, in, out); break;
-    case 5: closing_pair<V, 5, P2, Backward>(plan, a, b, in, out); break;
-    case 7: closing_pair<V, 7, P2, Backward>(plan, a, b, in, out); break;
+    case 5:
+        if constexpr (P2 >= 5) {
+            closing_pair<V, 5, P2, Backward>(plan, a, b, in, out);
+        }
+        break;
+    case 7:
+        if constexpr (P2 >= 7) {
+            closing_pair<V, 7, P2, Backward>(plan, a, b, in, out);
+        }
+        break;
     default: closing_pair<V, 8, P2, Backward>(plan, a, b, in, out); break;
     }
 }
@@ -317,22 +325,6 @@ void pair_across_i(const detail::MixedPlan& plan, const detail::PlanStage& a,
     }
 }
 
-// The pairs across i compiled: the plan's order (eights, then a 4 or a 2,
-// then odd primes ascending) with radices up to 8.
-constexpr bool pairs_across_i(int p1, int p2)
-{
-    if (!closes_radix(p1) || !closes_radix(p2)) {
-        return false;
-    }
-    if (p1 == 8) {
-        return true;
-    }
-    if (p1 == 4 || p1 == 2) {
-        return p2 % 2 == 1;
-    }
-    return p2 % 2 == 1 && p1 <= p2;
-}
-
 // Where adjacent stages pair across i (measured on the avx512 path, one
 // core): lengths below pair_below_length, whose two arrays stay in the first
 // two cache levels, and pairs of at most pair_points points, whose block
@@ -343,6 +335,26 @@ constexpr bool pairs_across_i(int p1, int p2)
 // time of the single stages).
 inline constexpr std::size_t pair_below_length = std::size_t{1} << 14;
 inline constexpr int pair_points = 24;
+
+// The pairs across i compiled and taken: the plan's order (eights, then a 4
+// or a 2, then odd primes ascending), radices up to 8, at most pair_points
+// points.
+constexpr bool pairs_across_i(int p1, int p2)
+{
+    if (!closes_radix(p1) || !closes_radix(p2)) {
+        return false;
+    }
+    if (p1 * p2 > pair_points) {
+        return false;
+    }
+    if (p1 == 8) {
+        return true;
+    }
+    if (p1 == 4 || p1 == 2) {
+        return p2 % 2 == 1;
+    }
+    return p2 % 2 == 1 && p1 <= p2;
+}
 
 template <class V, int P1, bool Backward>
 void pair_across_i_p1(const detail::MixedPlan& plan, const detail::PlanStage& a,
@@ -378,8 +390,7 @@ std::size_t pass_stages(const detail::MixedPlan& plan, std::size_t s, bool first
         if (s + 1 < last_single && !(first_single && s == 0) && plan.n < pair_below_length) {
             const detail::PlanStage& a = plan.stages[s];
             const detail::PlanStage& b = plan.stages[s + 1];
-            if (pairs_across_i(a.radix, b.radix) && a.radix * b.radix <= pair_points &&
-                b.ido >= static_cast<std::size_t>(V::W)) {
+            if (pairs_across_i(a.radix, b.radix) && b.ido >= static_cast<std::size_t>(V::W)) {
                 return 2;
             }
         }
