@@ -30,9 +30,10 @@
 // order from the data, each into the other array of the two, so that the
 // last one writes the data: with an odd number of stages the first one
 // (l1 = 1, whose butterfly (i, 0) reads and writes the same points
-// i + ido m) runs in place on the data. Where a stage writes does not change
-// a bit of what it computes. Direction is carried by the butterflies and the products
-// alone: no data is conjugated.
+// i + ido m) runs in place on the data. A runner may take two stages in one
+// pass, the array between them never written (simd/mixed_pairs.hpp). Where a
+// stage writes does not change a bit of what it computes. Direction is
+// carried by the butterflies and the products alone: no data is conjugated.
 //
 // The butterflies, each operation rounded on its own in this order (s the
 // direction, +1 or -1):

@@ -1,16 +1,22 @@
 // The runner of a mixed-radix plan (plan.hpp) over one path's vectors: each
 // stage's butterflies (fft/stages/) with its twiddle products, W butterflies
-// at a time in the lanes of V, the first stage in place when the count is
-// odd (so that the last writes the data; plan.hpp). A lane does exactly the scalar operations of
-// its butterfly, so every path, the reference (V = double) included, gives the same bits; the paths
-// differ only in which butterflies share a vector:
-//   ido - 1 >= W  neighbouring i (lane k: i + k), the twiddles loaded from
-//                 the plan's split arrays; i = 0 (no twiddle) on its own, and
-//                 the rest of a run in narrower lanes where the path has them;
+// at a time in the lanes of V, one pass per stage or per pair of stages
+// (mixed_pairs.hpp), the first in place when the passes are odd in number (so
+// that the last writes the data; plan.hpp). A lane does exactly the scalar
+// operations of its butterfly, so every path, the reference (V = double)
+// included, gives the same bits; the paths differ only in which butterflies
+// share a vector:
+//   ido >= W, out of place   neighbouring i (lane k: i + k), whole vectors
+//                 over the run: i = 0 in lane 0 without its product, the last
+//                 vector overlapping the one before (covering_i);
+//   ido - 1 >= W  neighbouring i, i = 0 (no twiddle) on its own, and the
+//                 rest of a run in narrower lanes where the path has them;
 //   otherwise     neighbouring k (lane k: k + lane), one twiddle broadcast.
+// The twiddles across i are loaded from the plan's split arrays.
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -126,32 +132,73 @@ struct StageView {
     std::size_t k, ido, radix, in_m, in_k, out_m, out_k;
 };
 
+// The butterflies (i, k) .. (i + U::W - 1, k) in U's lanes (lane l: i + l).
+// With Plain0 (i = 0) lane 0 keeps its y_m as they are: butterfly 0 has no
+// twiddle product, and the product of its lane is dropped.
+template <class U, int P, bool Backward, bool Plain0 = false>
+LATFFT_INLINE inline void across_i_at(const StageView& v, std::size_t i, int p, const U* cu,
+                                      const U* tu)
+{
+    using UL = MixedLanes<U>;
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    Point<U> x[cap];
+    const double* from = v.in + 2 * i + v.k * v.in_k;
+    UL::load_run(from, x[0].r, x[0].i);
+    for (std::size_t m = 1; m < v.radix; ++m) {
+        UL::load_run(from + m * v.in_m, x[m].r, x[m].i);
+    }
+    mixed_butterfly<P, Backward>(x, p, cu, tu);
+    double* to = v.out + 2 * i + v.k * v.out_k;
+    UL::store_run(to, x[0].r, x[0].i);
+    for (std::size_t m = 1; m < v.radix; ++m) {
+        const std::size_t w = (m - 1) * v.ido + i;
+        Point<U> y =
+            twiddled<Backward>(x[m], UL::load_doubles(v.wre + w), UL::load_doubles(v.wim + w));
+        if constexpr (Plain0) {
+            y = {U::first_lanes_from(x[m].r, y.r, y.r), U::first_lanes_from(x[m].i, y.i, y.i)};
+        }
+        UL::store_run(to + m * v.out_m, y.r, y.i);
+    }
+}
+
 // The butterflies (i, k) for i = i0, i0 + U::W, ... while a whole vector of
 // U fits below ido, in U's lanes; returns the next i.
 template <class U, int P, bool Backward>
 LATFFT_INLINE inline std::size_t across_i(const StageView& v, std::size_t i, int p, const U* cu,
                                           const U* tu)
 {
-    using UL = MixedLanes<U>;
-    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
-    for (; i + UL::W <= v.ido; i += UL::W) {
-        Point<U> x[cap];
-        const double* from = v.in + 2 * i + v.k * v.in_k;
-        UL::load_run(from, x[0].r, x[0].i);
-        for (std::size_t m = 1; m < v.radix; ++m) {
-            UL::load_run(from + m * v.in_m, x[m].r, x[m].i);
-        }
-        mixed_butterfly<P, Backward>(x, p, cu, tu);
-        double* to = v.out + 2 * i + v.k * v.out_k;
-        UL::store_run(to, x[0].r, x[0].i);
-        for (std::size_t m = 1; m < v.radix; ++m) {
-            const std::size_t w = (m - 1) * v.ido + i;
-            const Point<U> y =
-                twiddled<Backward>(x[m], UL::load_doubles(v.wre + w), UL::load_doubles(v.wim + w));
-            UL::store_run(to + m * v.out_m, y.r, y.i);
-        }
+    for (; i + MixedLanes<U>::W <= v.ido; i += MixedLanes<U>::W) {
+        across_i_at<U, P, Backward>(v, i, p, cu, tu);
     }
     return i;
+}
+
+// Whether U keeps lane 0 of one vector and the other lanes of another.
+template <class U>
+constexpr bool keeps_lane0 = requires(U y)
+{
+    {
+        U::first_lanes_from(y, y, y)
+        } -> std::same_as<U>;
+};
+
+// The butterflies (i, k) for every i from i0 (0 or 1) to ido - 1 in whole
+// vectors of U (ido - i0 >= U::W): where W does not divide the run its last
+// vector overlaps the one before, computing some butterflies again to the
+// same values, so `in` must not be `out`.
+template <class U, int P, bool Backward>
+LATFFT_INLINE inline void covering_i(const StageView& v, std::size_t i, int p, const U* cu,
+                                     const U* tu)
+{
+    constexpr std::size_t W = MixedLanes<U>::W;
+    if (i == 0) {
+        across_i_at<U, P, Backward, true>(v, 0, p, cu, tu);
+        i = W;
+    }
+    i = across_i<U, P, Backward>(v, i, p, cu, tu);
+    if (i < v.ido) {
+        across_i_at<U, P, Backward>(v, v.ido - W, p, cu, tu);
+    }
 }
 
 // c[u] and t[u] of odd_radix.hpp for the stage's radix (none for 2 and 4;
@@ -217,6 +264,22 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
 
     if constexpr (W > 1) {
         using N = typename NarrowLanes<V>::type;
+        if constexpr (keeps_lane0<V>) {
+            if (in != out && ido >= static_cast<std::size_t>(W)) {
+                // Whole vectors over every i, i = 0 among them unless that
+                // takes one vector more than leaving it to scalar code.
+                const bool from0 = ido % W != 1;
+                for (std::size_t k = 0; k < l1; ++k) {
+                    if (!from0) {
+                        one(0, k);
+                    }
+                    const StageView view{in,    out,  wre,  wim,   k,    ido,
+                                         radix, in_m, in_k, out_m, out_k};
+                    covering_i<V, P, Backward>(view, from0 ? 0 : 1, p, cv, tv);
+                }
+                return;
+            }
+        }
         if (ido - 1 >= static_cast<std::size_t>(W)) {
             // The remainder of each run in the narrower lanes, if any.
             N cn[cap], tn[cap];
@@ -617,19 +680,44 @@ void run_mixed_plan_rows(const detail::MixedPlan& plan, int direction, double* x
     lines_rows<V, true>(x, line, plan.n, from, count);
 }
 
+// The passes over the stages (mixed_pairs.hpp, included at the end): how
+// many stages the pass from stage s takes, and that pass.
+template <class V>
+std::size_t pass_stages(const detail::MixedPlan& plan, std::size_t s, bool first_single);
+template <class V, bool Backward>
+void run_pass(const detail::MixedPlan& plan, std::size_t s, std::size_t stages, const double* in,
+              double* out);
+
 // The plan over the n points at x (interleaved doubles), with n points of
-// scratch.
+// scratch: one pass per stage or per pair of stages (pass_stages), from the
+// data into the other array of the two and back, so that the last pass
+// writes the data. With an odd number of passes the first runs in place: a
+// single stage 0, or the closing pair of a plan of two stages (both read
+// whole before they write); a pair across i never does, so where it would be
+// that first pass, stage 0 runs alone.
 template <class V>
 void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, double* scratch)
 {
-    double* from = x;
-    double* to = plan.stages.size() % 2 == 1 ? x : scratch;
-    for (const detail::PlanStage& st : plan.stages) {
-        if (direction >= 0) {
-            mixed_stage_of<V, true>(plan, st, from, to);
-        } else {
-            mixed_stage_of<V, false>(plan, st, from, to);
+    const std::size_t count = plan.stages.size();
+    const auto passes = [&](bool first_single) {
+        std::size_t p = 0;
+        for (std::size_t s = 0; s < count; s += pass_stages<V>(plan, s, first_single)) {
+            ++p;
         }
+        return p;
+    };
+    const bool first_single =
+        passes(false) % 2 == 1 && count > 2 && pass_stages<V>(plan, 0, false) == 2;
+    double* from = x;
+    double* to = passes(first_single) % 2 == 1 ? x : scratch;
+    for (std::size_t s = 0; s < count;) {
+        const std::size_t stages = pass_stages<V>(plan, s, first_single);
+        if (direction >= 0) {
+            run_pass<V, true>(plan, s, stages, from, to);
+        } else {
+            run_pass<V, false>(plan, s, stages, from, to);
+        }
+        s += stages;
         from = to;
         to = to == x ? scratch : x;
     }
@@ -637,3 +725,5 @@ void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, dou
 
 }  // namespace
 }  // namespace latfft::fft_detail
+
+#include "fft/simd/mixed_pairs.hpp"
