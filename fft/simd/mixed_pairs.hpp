@@ -39,10 +39,8 @@ constexpr int row_chunk_points()
 {
     if constexpr (std::is_same_v<U, double>) {
         return 1;
-    } else if constexpr (U::W == 8 || U::W == 4) {
-        return U::W / 2;
     } else {
-        return 1;
+        return U::W == 8 || U::W == 4 ? U::W / 2 : 1;
     }
 }
 

@@ -28,6 +28,7 @@
 // threshold of engine.hpp). Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <type_traits>
@@ -130,7 +131,7 @@ LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held
     constexpr PowerOfTwoPlan plan =
         power_of_two_plan(N, SignPolicy::conjugate_factors, Negative ? -1 : 1);
     static_assert(plan.conjugated_factors() == Negative && !plan.conjugated_last());
-    constexpr int block = N < 16 ? N : 16;
+    constexpr int block = std::min(N, 16);
     static_assert(plan.count() == 1 || 4 * plan.stage(plan.count() - 2).span <= block);
     for_each_index<N / block>([&](auto m) LATFFT_INLINE {
         for_each_index<plan.count() - 1>([&](auto k) LATFFT_INLINE {
