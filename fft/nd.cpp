@@ -217,8 +217,9 @@ constexpr std::size_t runs_per_thread = 8;
 // On several threads, a batch of strided lines takes at most this many
 // groups of lanes (on one, up to 64: as many as the batch buffer holds).
 // Measured (avx512 path, 4 threads, the axis-0 pass of 256^3, lines 1 MiB
-// apart): batches of 16 groups (2 KiB of each row) took 1.2 to 1.35 times
-// the time of 8; on one thread the two were alike.
+// apart, on a shared machine): batches of 16 groups (2 KiB of each row) took
+// 1.1 to 1.45 times the time of 8 in most runs; on one thread the two were
+// alike.
 constexpr std::size_t parallel_batch_groups = 8;
 
 bool engine_power_of_two(std::size_t n) { return is_power_of_two(n) && n <= power_of_two_limit; }
