@@ -116,25 +116,27 @@ struct MixedPlan {
     // runs stage by stage.
     std::size_t depth_outer = 0, depth_blocks = 1;
     // The points of scratch run_mixed_plan_on takes: n, and n / depth_blocks
-    // more where the plan runs depth first.
+    // (at most depth_block_points) more where the plan runs depth first.
     std::size_t scratch_points = 0;
 };
 
 // Depth first. A plan of more than depth_first_points points whose stages
-// after the first few leave blocks of at most depth_block_points points runs
-// those stages (all but the last two) one block at a time: after the outer
+// after the first few leave parts of at most depth_block_points points runs
+// those stages (all but the last two) one part at a time: after the outer
 // stages 0 .. t - 1 (L = the product of their radices), stage s >= t splits
 // into L independent parts, part r taking the butterflies k = r + L k'
 // (k' < l1 / L) with the same twiddles w(m, i), and part r reads only what
 // part r wrote. Stored compactly (k' in place of k), a part's stages go back
-// and forth within n / L points, which stay in the second cache level, and
-// its last stage writes where the plan's stage writes. The last two stages
-// then run over the whole data as they do stage by stage. Every butterfly
-// reads and computes what it does stage by stage, so the bits do not
-// change. Measured (avx512 path, one core; the time over the stages one
-// after the other): see simd/mixed_stages.hpp's run_depth_first.
-inline constexpr std::size_t depth_first_points = std::size_t{1} << 15;
-inline constexpr std::size_t depth_block_points = std::size_t{1} << 13;
+// and forth within 2 n / L points, which stay in the cache where the whole
+// arrays would not, and its last stage writes where the plan's stage
+// writes. The last two stages then run over the whole data as they do stage
+// by stage. Every butterfly reads and computes what it does stage by stage,
+// so the bits do not change. Measured (avx512 path, one core, time over the
+// stages one after the other): 10^6 0.77 (t = 1), 10^7 0.80 (t = 3); from
+// 10^5 to 2.5 10^5 points, whose arrays stay in the last cache level
+// anyway, 0.95 to 1.05 with any t.
+inline constexpr std::size_t depth_first_points = std::size_t{1} << 18;
+inline constexpr std::size_t depth_block_points = std::size_t{1} << 17;
 
 // Builds the plan of n (takes_mixed_radix(n)) into `plan`, reusing its
 // storage.
