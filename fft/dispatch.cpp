@@ -84,7 +84,8 @@ const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_e
                                        &transform_line_batch<V1>, V1::W};
 
 const MixedEntries reference_mixed_entries = {
-    &run_mixed_plan<double>, &run_mixed_plan_lines<double>, &run_mixed_plan_rows<double>};
+    &run_mixed_plan<double>, &run_mixed_plan_lines<double>, &run_mixed_plan_rows<double>,
+    &chirp_products<double>};
 
 const char* path_name(FftPath path)
 {
@@ -186,6 +187,15 @@ void detail::run_mixed_plan_rows_on(fft_detail::FftPath path, const MixedPlan& p
 {
     mixed_entries_of(path).run_rows(plan, direction, reinterpret_cast<double*>(x), 2 * line,
                                     reinterpret_cast<double*>(scratch), count);
+}
+
+void detail::chirp_products_on(fft_detail::FftPath path, const std::complex<double>* a,
+                               const std::complex<double>* b, std::complex<double>* out,
+                               std::size_t n, bool conj_in, bool conj_out)
+{
+    mixed_entries_of(path).products(reinterpret_cast<const double*>(a),
+                                    reinterpret_cast<const double*>(b),
+                                    reinterpret_cast<double*>(out), n, conj_in, conj_out);
 }
 
 void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)

@@ -31,18 +31,21 @@ extern const PathEntries avx512_entries;
 
 // The runners of mixed-radix plans (simd/mixed_stages.hpp), one per path:
 // the plan over the plan.n points at x (interleaved doubles) in place, with
-// plan.n points of scratch.
+// plan.scratch_points points of scratch.
 // run_lines: `count` lines side by side (point j of line c at doubles
 // j * point + 2 c, point >= 2 * count), read at src and written at x (the
 // same places), with 2 plan.n count points of scratch.
 // run_rows: `count` rows (row c at doubles c * line, contiguous), with
 // 2 plan.n count points of scratch.
+// products: Bluestein's products of n points (chirp_products).
 struct MixedEntries {
     void (*run_plan)(const detail::MixedPlan& plan, int direction, double* x, double* scratch);
     void (*run_lines)(const detail::MixedPlan& plan, int direction, const double* src, double* x,
                       std::size_t point, double* scratch, std::size_t count);
     void (*run_rows)(const detail::MixedPlan& plan, int direction, double* x, std::size_t line,
                      double* scratch, std::size_t count);
+    void (*products)(const double* a, const double* b, double* out, std::size_t n, bool conj_in,
+                     bool conj_out);
 };
 
 extern const MixedEntries reference_mixed_entries;
