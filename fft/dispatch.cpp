@@ -72,10 +72,24 @@ FftPath best_available()
     return best;
 }
 
-std::atomic<FftPath>& current()
+// The path in use, as an FftPath, or -1 until the first call chooses it.
+// A plain load on every call (no guard of a local static, whose slow path
+// would make each caller save registers): at 16 points the entry is part
+// of the time.
+constinit std::atomic<int> chosen_path{-1};
+
+__attribute__((noinline)) FftPath choose_path()
 {
-    static std::atomic<FftPath> path{best_available()};
-    return path;
+    int unchosen = -1;
+    chosen_path.compare_exchange_strong(unchosen, static_cast<int>(best_available()),
+                                        std::memory_order_relaxed);
+    return static_cast<FftPath>(chosen_path.load(std::memory_order_relaxed));
+}
+
+inline FftPath current_path()
+{
+    const int p = chosen_path.load(std::memory_order_relaxed);
+    return p < 0 ? choose_path() : static_cast<FftPath>(p);
 }
 
 }  // namespace
@@ -118,9 +132,12 @@ bool path_available(FftPath path)
     }
 }
 
-FftPath active_path() { return current().load(std::memory_order_relaxed); }
+FftPath active_path() { return current_path(); }
 
-void force_path(FftPath path) { current().store(path, std::memory_order_relaxed); }
+void force_path(FftPath path)
+{
+    chosen_path.store(static_cast<int>(path), std::memory_order_relaxed);
+}
 
 void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work,
                     double* twiddle_table, TaskRunner* runner)
@@ -200,7 +217,10 @@ void detail::chirp_products_on(fft_detail::FftPath path, const std::complex<doub
 
 void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
 {
-    fft_detail::complex_fft_on(fft_detail::active_path(), n, direction, a, int_work, twiddle_table);
+    // Straight to the path's entry: at 16 points each call between here and
+    // the kernel was measured in the time.
+    fft_detail::entries_of(fft_detail::current_path())
+        .complex_fft(n, direction, a, int_work, twiddle_table, nullptr);
 }
 
 void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,

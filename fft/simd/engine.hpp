@@ -30,46 +30,62 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 constexpr int parallel_min_doubles = 1 << 17;
 constexpr long long parallel_min_doubles_2d = 1 << 20;
 
-template <class VW, class VN>
-void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
-                      TaskRunner* runner)
+// The one-dimensional transform's plan (conjugate_data, which never
+// conjugates the factors: every stage runs with Negative = false) and where
+// it conjugates: in the permutation, and in the last stage.
+struct OneDimensionalPlan {
+    PowerOfTwoPlan plan;
+    Conjugation permutation;
+    Conjugation last;
+};
+
+inline OneDimensionalPlan one_dimensional_plan(int n, int direction)
 {
-    if (n <= 16) {
-        reference_complex_fft(n, direction, a, int_work, twiddle_table);
-        return;
+    const PowerOfTwoPlan plan = power_of_two_plan(n / 2, SignPolicy::conjugate_data, direction);
+    return {plan,
+            plan.permutation() == PermutationKind::bit_reverse_conjugate ? Conjugation::conjugate
+                                                                         : Conjugation::none,
+            plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none};
+}
+
+// Transforms of at most this many doubles (128 points) take the short entry:
+// the whole plan in registers, without the set-up of the longer runs.
+constexpr int short_max_doubles = 256;
+
+// The short entry: 16 to 128 points (32 <= n <= short_max_doubles), the
+// whole plan straight through in registers (128 points block by block), the
+// permutation in the loads (register_blocks.hpp). Kept out of line, so that
+// the shortest transforms pay neither the frame nor the set-up of the long
+// path.
+template <class VN>
+requires HoldsQuads<VN>
+__attribute__((noinline)) void short_complex_fft(int n, int direction, double* a, int* int_work,
+                                                 double* twiddle_table)
+{
+    ensure_twiddles(n, int_work, twiddle_table);
+    const auto [plan, c, last] = one_dimensional_plan(n, direction);
+    switch (n) {
+    case 32: whole_16_points<VN, false>(a, c, last, twiddle_table); return;
+    case 64: whole_32_points<VN, false>(a, c, last, twiddle_table); return;
+    case 128: whole_64_points<VN, false>(a, c, last, twiddle_table); return;
+    default: whole_128_points<VN, false>(a, c, last, twiddle_table); return;
     }
+}
+
+// Transforms of more than 8 points, and with HoldsQuads<VN> of more than
+// short_max_doubles doubles.
+template <class VW, class VN>
+__attribute__((noinline)) void long_complex_fft(int n, int direction, double* a, int* int_work,
+                                                double* twiddle_table, TaskRunner* runner)
+{
     ensure_twiddles(n, int_work, twiddle_table);
     if (n < parallel_min_doubles) {
         runner = nullptr;
     }
-    // conjugate_data never conjugates the factors: every stage runs with
-    // Negative = false.
-    const PowerOfTwoPlan plan = power_of_two_plan(n / 2, SignPolicy::conjugate_data, direction);
-    const Conjugation c = plan.permutation() == PermutationKind::bit_reverse_conjugate
-                              ? Conjugation::conjugate
-                              : Conjugation::none;
-    const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
-    // The whole plan of 16 to 256 points straight through in registers (128
-    // and 256 points block by block), and of 512 and 1024 points through a
-    // copy on the stack, the permutation in the loads (register_blocks.hpp).
-    if constexpr (HoldsQuads<VN>) {
-        if (n == 32) {
-            whole_16_points<VN, false>(a, c, last, twiddle_table);
-            return;
-        }
-        if (n == 64) {
-            whole_32_points<VN, false>(a, c, last, twiddle_table);
-            return;
-        }
-        if (n == 128) {
-            whole_64_points<VN, false>(a, c, last, twiddle_table);
-            return;
-        }
-        if (n == 256) {
-            whole_128_points<VN, false>(a, c, last, twiddle_table);
-            return;
-        }
-    }
+    const auto [plan, c, last] = one_dimensional_plan(n, direction);
+    // The whole plan of 256 points in registers, block by block, and of 512
+    // and 1024 points through a copy on the stack, the permutation in the
+    // loads (register_blocks.hpp).
     if constexpr (HoldsOctets<VW>) {
         if (n == 512) {
             whole_256_points<VW, false>(a, c, last, twiddle_table);
@@ -85,6 +101,24 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
     const FirstStage first =
         permute_with_blocks<VW, VN, false>(permutation, offsets, a, c, twiddle_table, runner);
     run_stages<VW, VN, false>(a, plan, first, twiddle_table, runner);
+}
+
+// Three tail calls, so that no entry pays another's frame.
+template <class VW, class VN>
+void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
+                      TaskRunner* runner)
+{
+    if (n <= 16) {
+        reference_complex_fft(n, direction, a, int_work, twiddle_table);
+        return;
+    }
+    if constexpr (HoldsQuads<VN>) {
+        if (n <= short_max_doubles) {
+            short_complex_fft<VN>(n, direction, a, int_work, twiddle_table);
+            return;
+        }
+    }
+    long_complex_fft<VW, VN>(n, direction, a, int_work, twiddle_table, runner);
 }
 
 template <class VW, class VN>

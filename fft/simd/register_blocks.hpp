@@ -438,6 +438,11 @@ LATFFT_INLINE inline void span2_to_span32_registers(Point<V> (&x)[2][4], int K, 
 {
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
+    // Each step on both halves a1 before the next step: the halves are
+    // independent until the stage of span 32, and written side by side their
+    // dependency chains overlap in the out-of-order window (measured 1-3%
+    // faster from 256 to 4096 points; two whole blocks side by side no
+    // longer fit the registers and were 3-10% slower).
 #pragma GCC unroll 2
     for (int a1 = 0; a1 < 2; ++a1) {
         if (K == 0 && a1 == 0) {
@@ -448,8 +453,14 @@ LATFFT_INLINE inline void span2_to_span32_registers(Point<V> (&x)[2][4], int K, 
                                                 first_stage_factors<V>(16 * K + 8 * a1, table),
                                                 cos45);
         }
+    }
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
         V::transpose_halves(x[a1][0].r, x[a1][1].r, x[a1][2].r, x[a1][3].r);
         V::transpose_halves(x[a1][0].i, x[a1][1].i, x[a1][2].i, x[a1][3].i);
+    }
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
         if (K == 0 && a1 == 0) {
             // Groups 0 and 1, each with its exact form, one per half.
             Point<V> z[4] = {x[0][0], x[0][1], x[0][2], x[0][3]};
