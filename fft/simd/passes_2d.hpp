@@ -399,6 +399,21 @@ void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, d
             return;
         }
     }
+    if constexpr (VW::W == 8) {
+        if (column_blocks_fit<VW>(n1, n2) && !parallel(runner)) {
+            // The rows are transformed where they are; the column pass reads
+            // them in bit-reversed order (small_2d.hpp).
+            PermutationPlan plan{};
+            if (rows.permutation() != PermutationKind::none) {
+                plan = plan_permutation<VN>(n2, offsets);
+            }
+            for (int r = 0; r < n1; ++r) {
+                transform_row<VW, VN, Negative>(a[r], rows, &plan, offsets, table);
+            }
+            column_block_passes<VW, Negative, 128, false>(a, n2, table);
+            return;
+        }
+    }
     if (buffered_rows<VW>(n1, n2, column_scratch)) {
         // Neither rows nor row order move: the column pass reads the rows in
         // bit-reversed order.
