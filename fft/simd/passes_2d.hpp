@@ -2,7 +2,8 @@
 // (each a run of the stages of stages.hpp, or several short rows at once,
 // one per lane), the row-order permutation, and the column stages in strips
 // or through a buffer (streamed past the caches for large matrices,
-// simd/stream_columns.hpp); small shapes take the passes of small_2d.hpp.
+// simd/stream_columns.hpp); small shapes take the passes of small_2d.hpp,
+// and 128 rows its column pass in blocks after rows transformed in place.
 // Rows and columns each run the power-of-two plan of their length under the
 // conjugate_factors policy (power_of_two_plan.hpp).
 //
