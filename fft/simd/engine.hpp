@@ -108,7 +108,7 @@ template <class VW, class VN>
 constexpr PathEntries wide_entries()
 {
     return {&wide_complex_fft<VW, VN>, &wide_complex_fft_2d<VW, VN>, &wide_line_batch<VW>, VW::W,
-            contiguous_points_max<VW>()};
+            LinePairs<VW>::contiguous_points};
 }
 
 }  // namespace

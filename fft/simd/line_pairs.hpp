@@ -1,10 +1,13 @@
-// Batches of short contiguous lines, two lines per vector: where a path's
-// vectors hold two of the four-lane vectors that the 1D engine's whole-run
-// kernels take (vectors.hpp's V4Pair, on AVX-512), contiguous lines of 16
-// and 64 points go through whole_16_points and whole_64_points
-// (register_blocks.hpp) two at a time, line a in the low half of every
-// vector and line b in the high half.
+// Batches of short contiguous lines under fft's sign policy, several lines
+// per vector, on the paths whose vectors hold two of the four-lane vectors
+// that the 1D engine's whole-run kernels take (AVX-512):
+//   - 16-point lines four at a time, a point per 128-bit lane (below);
+//   - 64-point lines, and the last one to three 16-point lines of a batch,
+//     through whole_64_points and whole_16_points (register_blocks.hpp) two
+//     at a time on vectors.hpp's V4Pair, line a in the low half of every
+//     vector and line b in the high half.
 //
+// Paired lines:
 // Each half performs exactly the operations the kernel performs on a line of
 // its own, with the same factors (read from the table into both halves), so
 // every line gets the bits of fft (workspace.hpp) of that line alone: the
@@ -12,7 +15,8 @@
 // loads and its conjugating last stage. A batch of an odd number of lines
 // takes its last line through the four-lane kernel alone. The set-up of the
 // 1D engine (its path's entry, the twiddle table's check, the plan) is made
-// once per batch instead of once per line.
+// once per batch instead of once per line. The four-line kernel of 16
+// points states its own order below.
 //
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
@@ -30,35 +34,31 @@ namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
 namespace {  // NOLINT(cert-dcl59-cpp)
 
+// The longest lines the paired kernels take.
+inline constexpr int paired_line_points = 64;
+
 // The vector of two lines for a path's wide vector V (void: none), and the
-// line length the paired batch takes.
+// longest contiguous lines a batch on vectors V takes: 64-point lines where
+// they pair, else those of the lane kernels.
 template <class V>
 struct LinePairs {
     using type = void;
+    static constexpr int contiguous_points = lane_contiguous_points_max;
 };
 #ifdef __AVX512F__
 template <>
 struct LinePairs<V8> {
     using type = V4Pair;
+    static constexpr int contiguous_points = paired_line_points;
 };
 #endif
 
-// The longest lines the paired kernels take.
-inline constexpr int paired_line_points = 64;
-
-// The longest contiguous lines a batch on vectors V takes: 64-point lines
-// where they pair, else those of the lane kernels.
-template <class V>
-constexpr int contiguous_points_max()
-{
-    return std::is_void_v<typename LinePairs<V>::type> ? lane_contiguous_points_max
-                                                       : paired_line_points;
-}
-
-// Whether the batch is one the paired kernels take: contiguous lines of 16
-// or 64 points under fft's sign policy. (Measured on the avx512 path, one
-// core, 100000 lines of 16 points: 0.75 of the time of the eight-line
-// register kernel of lines.hpp.)
+// Whether the batch is one these kernels take: contiguous lines of 16 or 64
+// points under fft's sign policy. Measured on the avx512 path, one core,
+// beside FFTW in the same runs: 100000 lines of 16 points four at a time in
+// about 0.6 of the time of the eight-line register kernel of lines.hpp;
+// 64-point lines two at a time (in cache) in about 0.8 of the time of the
+// 1D engine line by line.
 inline bool takes_pairs(const LineBatch& t)
 {
     return (t.points == 16 || t.points == 64) && t.signs == LineSigns::one_d &&

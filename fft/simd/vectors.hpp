@@ -553,18 +553,14 @@ struct LinePair {
 struct V4Pair {
     static constexpr int W = 4;  // lanes of each line
     using Half = V4;             // the vector of one line
-    __m512d v;
+    V8 x;                        // the arithmetic is V8's, lane for lane
 
-    static V4Pair broadcast(double x) { return {_mm512_set1_pd(x)}; }
-    static V4Pair both(V4 x) { return {_mm512_broadcast_f64x4(x.v)}; }
-    friend V4Pair operator+(V4Pair a, V4Pair b) { return {_mm512_add_pd(a.v, b.v)}; }
-    friend V4Pair operator-(V4Pair a, V4Pair b) { return {_mm512_sub_pd(a.v, b.v)}; }
-    friend V4Pair operator*(V4Pair a, V4Pair b) { return {_mm512_mul_pd(a.v, b.v)}; }
-    friend V4Pair operator-(V4Pair a)
-    {
-        return {_mm512_castsi512_pd(
-            _mm512_xor_si512(_mm512_castpd_si512(a.v), _mm512_set1_epi64(INT64_MIN)))};
-    }
+    static V4Pair broadcast(double value) { return {V8::broadcast(value)}; }
+    static V4Pair both(V4 half) { return {{_mm512_broadcast_f64x4(half.v)}}; }
+    friend V4Pair operator+(V4Pair a, V4Pair b) { return {a.x + b.x}; }
+    friend V4Pair operator-(V4Pair a, V4Pair b) { return {a.x - b.x}; }
+    friend V4Pair operator*(V4Pair a, V4Pair b) { return {a.x * b.x}; }
+    friend V4Pair operator-(V4Pair a) { return {-a.x}; }
 
     // The same 256 bits of both lines.
     static __m512d load_both(LinePair p)
@@ -572,13 +568,14 @@ struct V4Pair {
         return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p.a)),
                                   _mm256_loadu_pd(p.b), 1);
     }
-    static void store_both(LinePair p, __m512d x)
+    static void store_both(LinePair p, __m512d v)
     {
-        _mm256_storeu_pd(p.a, _mm512_castpd512_pd256(x));
-        _mm256_storeu_pd(p.b, _mm512_extractf64x4_pd(x, 1));
+        _mm256_storeu_pd(p.a, _mm512_castpd512_pd256(v));
+        _mm256_storeu_pd(p.b, _mm512_extractf64x4_pd(v, 1));
     }
 
-    // The factors (table reads), as V4's, in both halves.
+    // The factors (table reads), as V4's, in both halves; V4's and V8's
+    // turns are the same in each half.
     static V4Pair loadu(const double* p) { return both(V4::loadu(p)); }
     static void load_consecutive(const double* p, V4Pair& re, V4Pair& im)
     {
@@ -587,21 +584,16 @@ struct V4Pair {
         re = both(r);
         im = both(i);
     }
-    static V4Pair turn_real(V4Pair raw)
-    {
-        return {_mm512_castsi512_pd(_mm512_xor_si512(
-            _mm512_castpd_si512(raw.v),
-            _mm512_setr_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN)))};
-    }
-    static V4Pair turn_imag(V4Pair raw) { return {_mm512_permute_pd(raw.v, 0x55)}; }
+    static V4Pair turn_real(V4Pair raw) { return {V8::turn_real(raw.x)}; }
+    static V4Pair turn_imag(V4Pair raw) { return {V8::turn_imag(raw.x)}; }
 
     // V4's moves in each half (see V4).
     static void load_packed(LinePair p, V4Pair& re, V4Pair& im)
     {
         const __m512d a = load_both(p);
         const __m512d b = load_both(p + 4);
-        re.v = _mm512_unpacklo_pd(a, b);
-        im.v = _mm512_unpackhi_pd(a, b);
+        re.x.v = _mm512_unpacklo_pd(a, b);
+        im.x.v = _mm512_unpackhi_pd(a, b);
     }
     template <bool Reversed = false, int S = 1>
     static void load_quads(LinePair p, V4Pair (&re)[4], V4Pair (&im)[4])
@@ -611,8 +603,6 @@ struct V4Pair {
         for (int k = 0; k < 8; ++k) {
             raw[k] = load_both(p + 4 * k);
         }
-        const __m512i low = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
-        const __m512i high = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
         constexpr int lane1 = Reversed ? 2 : 1;
         constexpr int lane2 = Reversed ? 1 : 2;
         for (int h = 0; h < 2; ++h) {
@@ -620,34 +610,34 @@ struct V4Pair {
             const __m512d im01 = _mm512_unpackhi_pd(raw[h], raw[2 * lane1 + h]);
             const __m512d re23 = _mm512_unpacklo_pd(raw[2 * lane2 + h], raw[6 + h]);
             const __m512d im23 = _mm512_unpackhi_pd(raw[2 * lane2 + h], raw[6 + h]);
-            re[2 * h].v = _mm512_permutex2var_pd(re01, low, re23);
-            re[2 * h + 1].v = _mm512_permutex2var_pd(re01, high, re23);
-            im[2 * h].v = _mm512_permutex2var_pd(im01, low, im23);
-            im[2 * h + 1].v = _mm512_permutex2var_pd(im01, high, im23);
+            re[2 * h].x.v = _mm512_permutex2var_pd(re01, low_quarters(), re23);
+            re[2 * h + 1].x.v = _mm512_permutex2var_pd(re01, high_quarters(), re23);
+            im[2 * h].x.v = _mm512_permutex2var_pd(im01, low_quarters(), im23);
+            im[2 * h + 1].x.v = _mm512_permutex2var_pd(im01, high_quarters(), im23);
         }
     }
     static void store_consecutive(LinePair p, V4Pair re, V4Pair im)
     {
-        const __m512d even = _mm512_unpacklo_pd(re.v, im.v);
-        const __m512d odd = _mm512_unpackhi_pd(re.v, im.v);
-        store_both(p,
-                   _mm512_permutex2var_pd(even, _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13), odd));
-        store_both(p + 4, _mm512_permutex2var_pd(
-                              even, _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15), odd));
+        const __m512d even = _mm512_unpacklo_pd(re.x.v, im.x.v);
+        const __m512d odd = _mm512_unpackhi_pd(re.x.v, im.x.v);
+        store_both(p, _mm512_permutex2var_pd(even, low_quarters(), odd));
+        store_both(p + 4, _mm512_permutex2var_pd(even, high_quarters(), odd));
     }
     static void transpose(V4Pair& a, V4Pair& b, V4Pair& c, V4Pair& d)
     {
-        V8 x{a.v}, y{b.v}, z{c.v}, w{d.v};
-        V8::transpose_halves(x, y, z, w);
-        a.v = x.v;
-        b.v = y.v;
-        c.v = z.v;
-        d.v = w.v;
+        V8::transpose_halves(a.x, b.x, c.x, d.x);
     }
     static V4Pair first_lanes_from(V4Pair lane0, V4Pair lane1, V4Pair rest)
     {
-        return {_mm512_mask_blend_pd(0x22, _mm512_mask_blend_pd(0x11, rest.v, lane0.v), lane1.v)};
+        return {{_mm512_mask_blend_pd(0x22, _mm512_mask_blend_pd(0x11, rest.x.v, lane0.x.v),
+                                      lane1.x.v)}};
     }
+
+private:
+    // What V4's _mm256_permute2f128_pd(x, y, 0x20) and (x, y, 0x31) pick,
+    // in each half: the low (high) 128 bits of x, then those of y.
+    static __m512i low_quarters() { return _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13); }
+    static __m512i high_quarters() { return _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15); }
 };
 #endif
 
