@@ -95,7 +95,8 @@ inline FftPath current_path()
 }  // namespace
 
 const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry,
-                                       &transform_line_batch<V1>, V1::W};
+                                       &transform_line_batch<V1>, V1::W,
+                                       lane_contiguous_points_max};
 
 const MixedEntries reference_mixed_entries = {
     &run_mixed_plan<double>, &run_mixed_plan_lines<double>, &run_mixed_plan_rows<double>,
@@ -124,9 +125,11 @@ bool path_available(FftPath path)
     // registers.
     case FftPath::sse2: return __builtin_cpu_supports("sse2");
     case FftPath::avx: return __builtin_cpu_supports("avx");
-    // -mavx512f lets the compiler use AVX2 instructions as well.
+    // -mavx512f lets the compiler use AVX2 instructions as well; the path is
+    // compiled with AVX-512VL too.
     case FftPath::avx512:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512vl");
 #endif
     default: return false;
     }
@@ -153,6 +156,8 @@ void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* cons
 }
 
 int line_lanes(FftPath path) { return entries_of(path).line_lanes; }
+
+int contiguous_line_points(FftPath path) { return entries_of(path).contiguous_line_points; }
 
 void fill_bit_reversal(int points, int* rev)
 {

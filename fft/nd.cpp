@@ -184,17 +184,15 @@ using fft_detail::LineSigns;
 // Lines of up to lane_points_max / lanes points go through the engine's
 // batches (W lines per vector, simd/lines.hpp) in a buffer of at most 512
 // KiB, half a core's L2 on the machines measured, so that every stage of a
-// batch runs in L2; contiguous lines only up to contiguous_kernel_max points:
-// from 64 points on, the 1D engine in place, line after line, does better
-// (its register kernels vectorise within a line, no transposes, and it reads
-// the array front to back: 10000 lines of 64 points ran in half the time).
+// batch runs in L2; contiguous lines only up to the path's
+// contiguous_line_points (lines_batch_detail.hpp), beyond which the 1D engine
+// in place, line after line, does better.
 // Lines of a mixed-radix plan go a block at a time, a line in each vector
 // lane: strided blocks where they lie (the stages go between the array and a
 // scratch of the block), contiguous ones transposed into a scratch and back.
 // Other lines are copied out in blocks of neighbouring lines (each row of
 // the array read once per block) for the 1D engine or the chirp-z transform.
 constexpr std::size_t lane_points_max = std::size_t{1} << 15;
-constexpr std::size_t contiguous_kernel_max = 32;
 constexpr std::size_t copied_lines_max = 8;
 // A block of mixed-radix strided lines: up to 32 lines (a 512-byte run of
 // each row of the array), of at most 2^19 points each. Measured (avx512
@@ -397,7 +395,11 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
     const auto lanes = static_cast<std::size_t>(fft_detail::line_lanes(p.path));
     fft_detail::TaskRunner* runner = NdAccess::runner(ws);
     const std::size_t threads = runner != nullptr ? static_cast<std::size_t>(runner->threads()) : 1;
-    p.kernel = p.pow2 && (stride > 1 ? n * lanes <= lane_points_max : n <= contiguous_kernel_max);
+    // The paired kernel of 64-point lines takes fft's sign policy only.
+    const auto contiguous_max = static_cast<std::size_t>(
+        p.signs == LineSigns::one_d ? fft_detail::contiguous_line_points(p.path)
+                                    : fft_detail::lane_contiguous_points_max);
+    p.kernel = p.pow2 && (stride > 1 ? n * lanes <= lane_points_max : n <= contiguous_max);
     const bool mixed = !p.pow2 && detail::takes_mixed_radix(n);
     const bool parallel = threads > 1 && outer * stride * n >= parallel_min_points;
     if (p.kernel) {

@@ -59,9 +59,12 @@ const Shape axis_shapes[] = {
     // (first radix 8, with a block of 32 lines and one of 8; first radix 3).
     {1000, 40},
     {6561, 3},
-    // Contiguous lines of at least 8 points, 8 at a time and the rest.
+    // Contiguous lines of at least 8 points, 8 at a time and the rest; of
+    // 16 and 64 points, four or two at a time and the rest (1, 2 or 3).
     {43, 64},
     {21, 16},
+    {23, 16},
+    {258, 64},
     {13, 512},
     {10, 8},
 };

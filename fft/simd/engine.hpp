@@ -13,6 +13,7 @@
 #include "fft/fft_path_detail.hpp"
 #include "fft/power_of_two_plan.hpp"
 #include "fft/simd/entries.hpp"
+#include "fft/simd/line_pairs.hpp"
 #include "fft/simd/lines.hpp"
 #include "fft/simd/passes_2d.hpp"
 #include "fft/simd/permutations.hpp"
@@ -140,8 +141,8 @@ void wide_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* i
 template <class VW, class VN>
 constexpr PathEntries wide_entries()
 {
-    return {&wide_complex_fft<VW, VN>, &wide_complex_fft_2d<VW, VN>, &transform_line_batch<VW>,
-            VW::W};
+    return {&wide_complex_fft<VW, VN>, &wide_complex_fft_2d<VW, VN>, &wide_line_batch<VW>, VW::W,
+            LinePairs<VW>::contiguous_points};
 }
 
 }  // namespace

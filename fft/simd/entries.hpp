@@ -20,6 +20,7 @@ struct PathEntries {
     // A batch of lines (lines_batch_detail.hpp), `line_lanes` at a time.
     void (*line_batch)(const LineBatch& batch);
     int line_lanes;
+    int contiguous_line_points;  // lines_batch_detail.hpp's contiguous_line_points
 };
 
 extern const PathEntries reference_entries;

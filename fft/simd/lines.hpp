@@ -18,7 +18,9 @@
 // W per visit of a row), contiguous ones through an 8 x 8 lane transpose
 // where the vectors have eight lanes, others point by point. Eight
 // contiguous lines of 16 points skip the buffer: they stay in registers
-// from their loads to their stores (sixteen_point_kernel).
+// from their loads to their stores (sixteen_point_kernel). Where vectors
+// hold two four-lane vectors (AVX-512), contiguous lines of 16 and 64 points
+// under fft's policy take the kernels of simd/line_pairs.hpp instead.
 //
 // V is any of the vector types of vectors.hpp, or V1 below (one lane: the
 // reference path's form). Internal linkage, as for radix4_detail.hpp.

@@ -38,6 +38,10 @@
 // where they share a vector with other groups, every form runs on the whole
 // vector and each lane or half keeps its own group's result.
 //
+// The whole-run kernels of 16 and 64 points take the run's address as P:
+// double* for one run, or a LinePair (vectors.hpp) for the same place in two
+// runs, whose vector V4Pair holds a V4 of each (simd/line_pairs.hpp).
+//
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
@@ -130,8 +134,8 @@ __attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double*
 // lane keeps its own group's result. A transpose then puts the last stage's
 // butterflies into lanes. `last` = conjugate takes the last stage that
 // stores conjugates (the negative one-dimensional direction).
-template <class V, bool Negative>
-__attribute__((flatten)) void whole_16_points(double* a, Conjugation c, Conjugation last,
+template <class V, bool Negative, class P = double*>
+__attribute__((flatten)) void whole_16_points(P a, Conjugation c, Conjugation last,
                                               const double* table)
 {
     // Named points rather than arrays, which the compiler keeps in memory.
@@ -230,8 +234,8 @@ __attribute__((flatten)) void whole_32_points(double* a, Conjugation c, Conjugat
 // the stage of span 8 (groups 4 K .. 4 K + 3, one per block of 16). x[k][q]
 // holds the points 64 K + 16 k + 4 q .. 64 K + 16 k + 4 q + 3, lane j point
 // 64 K + 16 k + 4 q + j.
-template <class V, bool Negative, int K, int M>
-LATFFT_INLINE inline void block_64_points(const double* a, Conjugation c, const double* table,
+template <class V, bool Negative, int K, int M, class P>
+LATFFT_INLINE inline void block_64_points(P a, Conjugation c, const double* table,
                                           Point<V> (&x)[4][4])
 {
     static_assert(M == 1 || M == 2);
@@ -290,8 +294,8 @@ LATFFT_INLINE inline void span32_of_block(Point<V> (&x)[4][4], const double* tab
 
 // Stores x[k][q] (a block of block_64_points) at the points 64 K + 16 k + 4 q
 // of the run at a.
-template <class V>
-LATFFT_INLINE inline void store_block_64(double* a, int K, const Point<V> (&x)[4][4])
+template <class V, class P>
+LATFFT_INLINE inline void store_block_64(P a, int K, const Point<V> (&x)[4][4])
 {
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
@@ -305,8 +309,8 @@ LATFFT_INLINE inline void store_block_64(double* a, int K, const Point<V> (&x)[4
 // The whole transform of a run of 64 points (128 doubles) in registers: the
 // block of block_64_points and the last, radix-4, stage across its four
 // blocks of 16.
-template <class V, bool Negative>
-__attribute__((flatten)) void whole_64_points(double* a, Conjugation c, Conjugation last,
+template <class V, bool Negative, class P = double*>
+__attribute__((flatten)) void whole_64_points(P a, Conjugation c, Conjugation last,
                                               const double* table)
 {
     Point<V> x[4][4];
