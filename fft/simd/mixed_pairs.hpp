@@ -354,22 +354,27 @@ constexpr bool pairs_across_i(int p1, int p2)
     return p2 % 2 == 1 && p1 <= p2;
 }
 
+// The pair (P1, P2) where it is compiled; pass_stages never picks the others.
+template <class V, int P1, int P2, bool Backward>
+void pair_across_i_if_taken(const detail::MixedPlan& plan, const detail::PlanStage& a,
+                            const detail::PlanStage& b, const double* in, double* out)
+{
+    if constexpr (pairs_across_i(P1, P2)) {
+        pair_across_i<V, P1, P2, Backward>(plan, a, b, in, out);
+    }
+}
+
 template <class V, int P1, bool Backward>
 void pair_across_i_p1(const detail::MixedPlan& plan, const detail::PlanStage& a,
                       const detail::PlanStage& b, const double* in, double* out)
 {
-    const auto run = [&]<int P2>() {
-        if constexpr (pairs_across_i(P1, P2)) {
-            pair_across_i<V, P1, P2, Backward>(plan, a, b, in, out);
-        }
-    };
     switch (b.radix) {
-    case 2: run.template operator()<2>(); break;
-    case 3: run.template operator()<3>(); break;
-    case 4: run.template operator()<4>(); break;
-    case 5: run.template operator()<5>(); break;
-    case 7: run.template operator()<7>(); break;
-    default: run.template operator()<8>(); break;
+    case 2: pair_across_i_if_taken<V, P1, 2, Backward>(plan, a, b, in, out); break;
+    case 3: pair_across_i_if_taken<V, P1, 3, Backward>(plan, a, b, in, out); break;
+    case 4: pair_across_i_if_taken<V, P1, 4, Backward>(plan, a, b, in, out); break;
+    case 5: pair_across_i_if_taken<V, P1, 5, Backward>(plan, a, b, in, out); break;
+    case 7: pair_across_i_if_taken<V, P1, 7, Backward>(plan, a, b, in, out); break;
+    default: pair_across_i_if_taken<V, P1, 8, Backward>(plan, a, b, in, out); break;
     }
 }
 
