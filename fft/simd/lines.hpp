@@ -480,11 +480,10 @@ void wide_batches(const LineBatch& t, const PowerOfTwoPlan& plan, int k0, int gr
         return;
     }
     // Lines of 2 and 4 points: their one stage over the lane buffers, the
-    // fetches a tile ahead.
-    const int ahead = t.points < rows_ahead ? t.points : rows_ahead;
+    // rows fetched a tile (of 2 or 4 rows) ahead.
     for (int j = 0; j < t.points; ++j) {
         const double* row = from + j * t.point_stride;
-        fetch_row<V>(t, from, j + ahead, groups, next_groups);
+        fetch_row<V>(t, from, j + t.points, groups, next_groups);
         for (int g = 0; g < groups; ++g) {
             Point<V>& p = b[g * t.points + t.rev[j]];
             V::load_packed(row + 2 * V::W * g, p.r, p.i);
