@@ -6,9 +6,10 @@
 // operations of its butterfly, so every path, the reference (V = double)
 // included, gives the same bits; the paths differ only in which butterflies
 // share a vector:
-//   ido >= W, out of place   neighbouring i (lane k: i + k), whole vectors
-//                 over the run: i = 0 in lane 0 without its product, the last
-//                 vector overlapping the one before (covering_i);
+//   ido >= W      neighbouring i (lane k: i + k), whole vectors over the
+//                 run: i = 0 in lane 0 without its product, the last vector
+//                 overlapping the one before (covering_i; in place, the
+//                 first stage, it is written last);
 //   ido - 1 >= W  neighbouring i, i = 0 (no twiddle) on its own, and the
 //                 rest of a run in narrower lanes where the path has them;
 //   otherwise     neighbouring k (lane k: k + lane), one twiddle broadcast.
@@ -132,33 +133,50 @@ struct StageView {
     std::size_t k, ido, radix, in_m, in_k, out_m, out_k;
 };
 
-// The butterflies (i, k) .. (i + U::W - 1, k) in U's lanes (lane l: i + l).
-// With Plain0 (i = 0) lane 0 keeps its y_m as they are: butterfly 0 has no
-// twiddle product, and the product of its lane is dropped.
+// The butterflies (i, k) .. (i + U::W - 1, k) in U's lanes (lane l: i + l),
+// their outputs left in y (y[m] lane l: CH(i + l, k, m)) for
+// store_across_i. With Plain0 (i = 0) lane 0 keeps its y_m as they are:
+// butterfly 0 has no twiddle product, and the product of its lane is dropped.
+template <class U, int P, bool Backward, bool Plain0 = false>
+LATFFT_INLINE inline void across_i_into(const StageView& v, std::size_t i, int p, const U* cu,
+                                        const U* tu, Point<U>* y)
+{
+    using UL = MixedLanes<U>;
+    const double* from = v.in + 2 * i + v.k * v.in_k;
+    UL::load_run(from, y[0].r, y[0].i);
+    for (std::size_t m = 1; m < v.radix; ++m) {
+        UL::load_run(from + m * v.in_m, y[m].r, y[m].i);
+    }
+    mixed_butterfly<P, Backward>(y, p, cu, tu);
+    for (std::size_t m = 1; m < v.radix; ++m) {
+        const std::size_t w = (m - 1) * v.ido + i;
+        const Point<U> t =
+            twiddled<Backward>(y[m], UL::load_doubles(v.wre + w), UL::load_doubles(v.wim + w));
+        if constexpr (Plain0) {
+            y[m] = {U::first_lanes_from(y[m].r, t.r, t.r), U::first_lanes_from(y[m].i, t.i, t.i)};
+        } else {
+            y[m] = t;
+        }
+    }
+}
+
+template <class U>
+LATFFT_INLINE inline void store_across_i(const StageView& v, std::size_t i, const Point<U>* y)
+{
+    double* to = v.out + 2 * i + v.k * v.out_k;
+    for (std::size_t m = 0; m < v.radix; ++m) {
+        MixedLanes<U>::store_run(to + m * v.out_m, y[m].r, y[m].i);
+    }
+}
+
 template <class U, int P, bool Backward, bool Plain0 = false>
 LATFFT_INLINE inline void across_i_at(const StageView& v, std::size_t i, int p, const U* cu,
                                       const U* tu)
 {
-    using UL = MixedLanes<U>;
     constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
-    Point<U> x[cap];
-    const double* from = v.in + 2 * i + v.k * v.in_k;
-    UL::load_run(from, x[0].r, x[0].i);
-    for (std::size_t m = 1; m < v.radix; ++m) {
-        UL::load_run(from + m * v.in_m, x[m].r, x[m].i);
-    }
-    mixed_butterfly<P, Backward>(x, p, cu, tu);
-    double* to = v.out + 2 * i + v.k * v.out_k;
-    UL::store_run(to, x[0].r, x[0].i);
-    for (std::size_t m = 1; m < v.radix; ++m) {
-        const std::size_t w = (m - 1) * v.ido + i;
-        Point<U> y =
-            twiddled<Backward>(x[m], UL::load_doubles(v.wre + w), UL::load_doubles(v.wim + w));
-        if constexpr (Plain0) {
-            y = {U::first_lanes_from(x[m].r, y.r, y.r), U::first_lanes_from(x[m].i, y.i, y.i)};
-        }
-        UL::store_run(to + m * v.out_m, y.r, y.i);
-    }
+    Point<U> y[cap];
+    across_i_into<U, P, Backward, Plain0>(v, i, p, cu, tu, y);
+    store_across_i<U>(v, i, y);
 }
 
 // The butterflies (i, k) for i = i0, i0 + U::W, ... while a whole vector of
@@ -185,19 +203,33 @@ constexpr bool keeps_lane0 = requires(U y)
 // The butterflies (i, k) for every i from i0 (0 or 1) to ido - 1 in whole
 // vectors of U (ido - i0 >= U::W): where W does not divide the run its last
 // vector overlaps the one before, computing some butterflies again to the
-// same values, so `in` must not be `out`.
+// same values. In place (`in` is `out`, l1 = 1, each butterfly reading and
+// writing the points i + ido m) that last vector is computed first and
+// written last, so that every vector reads its points before any vector
+// writes them.
 template <class U, int P, bool Backward>
 LATFFT_INLINE inline void covering_i(const StageView& v, std::size_t i, int p, const U* cu,
                                      const U* tu)
 {
     constexpr std::size_t W = MixedLanes<U>::W;
+    const bool overlaps = (v.ido - i) % W != 0;
+    const bool held = overlaps && v.in == v.out;
+    constexpr std::size_t cap = P > 0 ? P : stages::max_odd_radix;
+    Point<U> last[cap];
+    if (held) {
+        across_i_into<U, P, Backward>(v, v.ido - W, p, cu, tu, last);
+    }
     if (i == 0) {
         across_i_at<U, P, Backward, true>(v, 0, p, cu, tu);
         i = W;
     }
     i = across_i<U, P, Backward>(v, i, p, cu, tu);
     if (i < v.ido) {
-        across_i_at<U, P, Backward>(v, v.ido - W, p, cu, tu);
+        if (held) {
+            store_across_i<U>(v, v.ido - W, last);
+        } else {
+            across_i_at<U, P, Backward>(v, v.ido - W, p, cu, tu);
+        }
     }
 }
 
@@ -268,7 +300,8 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
     if constexpr (W > 1) {
         using N = typename NarrowLanes<V>::type;
         if constexpr (keeps_lane0<V>) {
-            if (in != out && ido >= static_cast<std::size_t>(W)) {
+            // In place only where l1 = 1 (covering_i).
+            if ((in != out || l1 == 1) && ido >= static_cast<std::size_t>(W)) {
                 // Whole vectors over every i, i = 0 among them unless that
                 // takes one vector more than leaving it to scalar code.
                 const bool from0 = ido % W != 1;
