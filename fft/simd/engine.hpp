@@ -85,14 +85,14 @@ __attribute__((noinline)) void long_complex_fft(int n, int direction, double* a,
     }
     const auto [plan, c, last] = one_dimensional_plan(n, direction);
     // The whole plan of 256 points in registers, block by block, and of 512
-    // and 1024 points through a copy on the stack, the permutation in the
+    // to 2048 points through a copy on the stack, the permutation in the
     // loads (register_blocks.hpp).
     if constexpr (HoldsOctets<VW>) {
         if (n == 512) {
             whole_256_points<VW, false>(a, c, last, twiddle_table);
             return;
         }
-        if (n == 1024 || n == 2048) {
+        if (n >= 1024 && n <= gathered_max_doubles) {
             whole_through_blocks<VW, false>(a, n, c, last, twiddle_table);
             return;
         }

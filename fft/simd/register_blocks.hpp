@@ -10,9 +10,9 @@
 //     64 (the first held aside on the stack until every input is read);
 //   - 256 points (eight-lane vectors): four 64-point blocks, each group of
 //     four points gathered in the loads (the permutation), three held aside
-//     on the stack, then the last stage across them; 512 and 1024 points
-//     the same way into a copy of the run on the stack, then the last two
-//     stages in one pass from the copy back into the run (stages.hpp).
+//     on the stack, then the last stage across them; 512 to 2048 points
+//     the same way into a copy of the run on the stack, then the stages
+//     after the blocks from the copy back into the run (stages.hpp).
 //
 // A block of 16 points k (doubles 32k .. 32k + 31 of the run) holds the four
 // groups 4k .. 4k + 3 of the stage of span 2 and the whole group k of the
@@ -627,12 +627,44 @@ __attribute__((flatten)) void whole_256_points_with(double* a, Conjugation c, co
 
 // Runs of up to this many doubles take whole_through_blocks: its copy of
 // the run is on the stack.
-constexpr int gathered_max_doubles = 2048;
+constexpr int gathered_max_doubles = 4096;
 
-// The whole transform of a run of 512 or 1024 points (n = 1024 or 2048
-// doubles): the 64-point blocks with the permutation in the loads
+// The radix-4 stage of span l doubles (l >= 2 W) over the copy of n doubles
+// at s that holds its points split (SplitPoints, stages.hpp), in place: each
+// group's butterflies with the group's factors, as group_with, without a
+// shuffle.
+template <class V, bool Negative>
+LATFFT_INLINE inline void split_stage(double* s, int n, int l, const double* table)
+{
+    for (int g = 0; g < n / (4 * l); ++g) {
+        double* b = s + 4 * l * g;
+        with_group(g, table, [&](auto kind, const Twiddles<double>& w, double cg) LATFFT_INLINE {
+            const Twiddles<V> wv = broadcast<V>(w);
+            const V cv = V::broadcast(cg);
+            for (int j = 0; j < l; j += 2 * V::W) {
+                Point<V> p[4];
+#pragma GCC unroll 4
+                for (int q = 0; q < 4; ++q) {
+                    SplitPoints<V>::load(b + j + q * l, p[q]);
+                }
+                butterfly<Negative, decltype(kind)::value>(p[0], p[1], p[2], p[3], wv, cv);
+#pragma GCC unroll 4
+                for (int q = 0; q < 4; ++q) {
+                    SplitPoints<V>::store(b + j + q * l, p[q]);
+                }
+            }
+        });
+    }
+}
+
+// The whole transform of a run of 512, 1024 or 2048 points (n = 1024, 2048
+// or 4096 doubles): the 64-point blocks with the permutation in the loads
 // (gather_block), written in order to a copy of the run on the stack, then
-// the last two stages in one pass from the copy back into the run.
+// the stages after them from the copy back into the run: the last two in one
+// pass (stages.hpp), and at 2048 points the stage of span 128 doubles
+// before them, in the copy. The copy holds each vector's points split
+// (SplitPoints), so that neither the blocks' stores nor the passes over the
+// copy shuffle; only the last pass interleaves, as it writes the run.
 template <class V, bool Negative>
 __attribute__((flatten)) void whole_through_blocks(double* a, int n, Conjugation c,
                                                    Conjugation last, const double* table)
@@ -647,7 +679,7 @@ __attribute__((flatten)) void whole_through_blocks(double* a, int n, Conjugation
         for (int aa = 0; aa < 4; ++aa) {
 #pragma GCC unroll 2
             for (int b1 = 0; b1 < 2; ++b1) {
-                V::store_consecutive(copy + 128 * K + 32 * aa + 16 * b1, y[aa][b1].r, y[aa][b1].i);
+                SplitPoints<V>::store(copy + 128 * K + 32 * aa + 16 * b1, y[aa][b1]);
             }
         }
         // rev_M(K + 1) from rev_M(K): add 1 from the top bit down.
@@ -658,11 +690,14 @@ __attribute__((flatten)) void whole_through_blocks(double* a, int n, Conjugation
         }
         k_reversed |= bit;
     }
-    if (n == 1024) {
-        last_radix4_radix2<V, Negative>(a, copy, n, last, table);
-    } else {
-        last_two_radix4<V, Negative>(a, copy, n, last, table);
+    if (n == 2048) {
+        last_two_radix4<V, Negative, SplitPoints<V>, ConsecutivePoints<V>>(a, copy, n, last, table);
+        return;
     }
+    if (n == 4096) {
+        split_stage<V, Negative>(copy, n, 128, table);
+    }
+    last_radix4_radix2<V, Negative, SplitPoints<V>, ConsecutivePoints<V>>(a, copy, n, last, table);
 }
 
 #pragma GCC diagnostic pop

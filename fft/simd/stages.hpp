@@ -306,12 +306,45 @@ void stage_on(double* a, int n, int l, const double* table, TaskRunner* runner)
 // max_fused_span_doubles).
 constexpr int max_paired_span_doubles = 128;
 
+// How the passes below read and write the W points of a vector at p:
+// packed (a run of interleaved points, lanes in load_packed's order), or
+// split (W real parts, then W imaginary parts, lane k point k: a scratch
+// copy of the register kernels, read and written without a shuffle). A pass
+// reads split and writes consecutive (interleaved, lane k point k), so its
+// lanes hold the same points on the way in and out.
+template <class V>
+struct PackedPoints {
+    LATFFT_INLINE static void load(const double* p, Point<V>& x) { V::load_packed(p, x.r, x.i); }
+    LATFFT_INLINE static void store(double* p, const Point<V>& x) { V::store_packed(p, x.r, x.i); }
+};
+template <class V>
+struct SplitPoints {
+    LATFFT_INLINE static void load(const double* p, Point<V>& x)
+    {
+        x = {V::loadu(p), V::loadu(p + V::W)};
+    }
+    LATFFT_INLINE static void store(double* p, const Point<V>& x)
+    {
+        V::storeu(p, x.r);
+        V::storeu(p + V::W, x.i);
+    }
+};
+template <class V>
+struct ConsecutivePoints {
+    LATFFT_INLINE static void store(double* p, const Point<V>& x)
+    {
+        V::store_consecutive(p, x.r, x.i);
+    }
+};
+
 // The two stages on group G of the second, read from `from` and written to
 // `to` (the same run, or a copy of it and the run): First says whether the
 // first stage's groups 4 G and 4 G + 1 are its groups 0 and 1 (G = 0),
 // inner[r] are the factors of its group 4 G + r otherwise, and outer(p0,
 // p1, p2, p3) is the second stage's butterfly.
-template <class V, bool Negative, bool First, class Outer>
+// From and To say how `from` and `to` hold their points (PackedPoints above).
+template <class V, bool Negative, bool First, class From = PackedPoints<V>,
+          class To = PackedPoints<V>, class Outer>
 LATFFT_INLINE inline void two_stages_group(double* to, const double* from, int l,
                                            const Twiddles<double> (&inner)[4], Outer outer,
                                            const double* table)
@@ -324,7 +357,7 @@ LATFFT_INLINE inline void two_stages_group(double* to, const double* from, int l
         for (int r = 0; r < 4; ++r) {
 #pragma GCC unroll 4
             for (int q = 0; q < 4; ++q) {
-                V::load_packed(from + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
+                From::load(from + 4 * l * r + l * q + j, x[r][q]);
             }
         }
 #pragma GCC unroll 4
@@ -343,7 +376,7 @@ LATFFT_INLINE inline void two_stages_group(double* to, const double* from, int l
             outer(x[0][q], x[1][q], x[2][q], x[3][q]);
 #pragma GCC unroll 4
             for (int r = 0; r < 4; ++r) {
-                V::store_packed(to + 4 * l * r + l * q + j, x[r][q].r, x[r][q].i);
+                To::store(to + 4 * l * r + l * q + j, x[r][q]);
             }
         }
     }
@@ -441,8 +474,9 @@ inline int groups_before_last(const PowerOfTwoPlan& plan)
 // run of n doubles: the butterflies at doubles j + {0, l, 2l, 3l} of each
 // half, then the radix-2 butterflies between the halves. The run is read
 // from `from` (a itself, or a copy of the run in the state before these
-// stages) and written to a.
-template <class V, bool Negative>
+// stages) and written to a; From and To say how they hold their points
+// (PackedPoints).
+template <class V, bool Negative, class From = PackedPoints<V>, class To = PackedPoints<V>>
 __attribute__((flatten)) void last_radix4_radix2(double* a, const double* from, int n,
                                                  Conjugation last, const double* table)
 {
@@ -455,8 +489,8 @@ __attribute__((flatten)) void last_radix4_radix2(double* a, const double* from, 
         Point<V> x[4], y[4];
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            V::load_packed(from + j + q * l, x[q].r, x[q].i);
-            V::load_packed(from_b + j + q * l, y[q].r, y[q].i);
+            From::load(from + j + q * l, x[q]);
+            From::load(from_b + j + q * l, y[q]);
         }
         butterfly<Negative, Group::zero>(x[0], x[1], x[2], x[3], none, cos45);
         butterfly<Negative, Group::one>(y[0], y[1], y[2], y[3], none, cos45);
@@ -467,8 +501,8 @@ __attribute__((flatten)) void last_radix4_radix2(double* a, const double* from, 
             } else {
                 radix2_butterfly(x[q], y[q]);
             }
-            V::store_packed(a + j + q * l, x[q].r, x[q].i);
-            V::store_packed(b + j + q * l, y[q].r, y[q].i);
+            To::store(a + j + q * l, x[q]);
+            To::store(b + j + q * l, y[q]);
         }
     }
 }
@@ -479,20 +513,20 @@ __attribute__((flatten)) void last_radix4_radix2(double* a, const double* from, 
 // doubles 4 l g + j + {0, l, 2l, 3l}, then the last stage's four butterflies
 // across the groups. Read from `from` and written to a, as
 // last_radix4_radix2.
-template <class V, bool Negative>
+template <class V, bool Negative, class From = PackedPoints<V>, class To = PackedPoints<V>>
 __attribute__((flatten)) void last_two_radix4(double* a, const double* from, int n,
                                               Conjugation last, const double* table)
 {
     const Twiddles<double> inner[4] = {{}, {}, group_twiddles(2, table), group_twiddles(3, table)};
     if (last == Conjugation::conjugate) {
-        two_stages_group<V, Negative, true>(
+        two_stages_group<V, Negative, true, From, To>(
             a, from, n / 16, inner,
             [](Point<V>& p0, Point<V>& p1, Point<V>& p2, Point<V>& p3)
                 LATFFT_INLINE { last_radix4_conjugate(p0, p1, p2, p3); },
             table);
     } else {
         const V cos45 = V::broadcast(table[2]);
-        two_stages_group<V, Negative, true>(
+        two_stages_group<V, Negative, true, From, To>(
             a, from, n / 16, inner,
             [&](Point<V>& p0, Point<V>& p1, Point<V>& p2, Point<V>& p3) LATFFT_INLINE {
                 butterfly<Negative, Group::zero>(p0, p1, p2, p3, Twiddles<V>{}, cos45);
