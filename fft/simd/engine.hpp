@@ -30,11 +30,17 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 constexpr int parallel_min_doubles = 1 << 17;
 constexpr long long parallel_min_doubles_2d = 1 << 20;
 
+// The transform of the n/2 points at src into a: src is a (in place) or
+// n doubles apart from it, left unchanged. The permutation's block
+// exchanges read a source apart directly; the other forms copy it into a
+// first. Either way the bits are those of the transform in place.
 template <class VW, class VN>
-void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
-                      TaskRunner* runner)
+void wide_complex_fft_from(int n, int direction, const double* src, double* a, int* int_work,
+                           double* twiddle_table, TaskRunner* runner)
 {
+    const double* apart = src != a ? src : nullptr;
     if (n <= 16) {
+        copy_in(apart, a, n);
         reference_complex_fft(n, direction, a, int_work, twiddle_table);
         return;
     }
@@ -52,6 +58,9 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
     // The whole plan of 16 to 256 points straight through in registers (128
     // and 256 points block by block), and of 512 and 1024 points through a
     // copy on the stack, the permutation in the loads (register_blocks.hpp).
+    if ((HoldsQuads<VN> && n <= 256) || (HoldsOctets<VW> && n <= 2048)) {
+        copy_in(apart, a, n);
+    }
     if constexpr (HoldsQuads<VN>) {
         if (n == 32) {
             whole_16_points<VN, false>(a, c, last, twiddle_table);
@@ -82,9 +91,16 @@ void wide_complex_fft(int n, int direction, double* a, int* int_work, double* tw
     }
     int* offsets = int_work + 2;
     const PermutationPlan permutation = plan_permutation<VN>(n, offsets);
-    const FirstStage first =
-        permute_with_blocks<VW, VN, false>(permutation, offsets, a, c, twiddle_table, runner);
+    const FirstStage first = permute_with_blocks<VW, VN, false>(permutation, offsets, a, c,
+                                                                twiddle_table, runner, apart);
     run_stages<VW, VN, false>(a, plan, first, twiddle_table, runner);
+}
+
+template <class VW, class VN>
+void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
+                      TaskRunner* runner)
+{
+    wide_complex_fft_from<VW, VN>(n, direction, a, a, int_work, twiddle_table, runner);
 }
 
 template <class VW, class VN>
@@ -107,7 +123,7 @@ template <class VW, class VN>
 constexpr PathEntries wide_entries()
 {
     return {&wide_complex_fft<VW, VN>, &wide_complex_fft_2d<VW, VN>, &transform_line_batch<VW>,
-            VW::W};
+            VW::W, &wide_complex_fft_from<VW, VN>};
 }
 
 }  // namespace

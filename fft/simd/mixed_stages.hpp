@@ -18,6 +18,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -688,17 +689,26 @@ template <class V, bool Backward>
 void run_pass(const detail::MixedPlan& plan, std::size_t s, std::size_t stages, const double* in,
               double* out);
 
-// The plan over the n points at x (interleaved doubles), with n points of
-// scratch: one pass per stage or per pair of stages (pass_stages), from the
-// data into the other array of the two and back, so that the last pass
-// writes the data. With an odd number of passes the first runs in place: a
-// single stage 0, or the closing pair of a plan of two stages (both read
-// whole before they write); a pair across i never does, so where it would be
-// that first pass, stage 0 runs alone.
+// The plan over the n points at src (interleaved doubles) into x, with n
+// points of scratch: one pass per stage or per pair of stages (pass_stages),
+// from the data into the other array of the two and back, so that the last
+// pass writes x. src is x (in place) or n points apart from x and scratch.
+// In place, with an odd number of passes the first runs in place: a single
+// stage 0, or the closing pair of a plan of two stages (both read whole
+// before they write); a pair across i never does, so where it would be that
+// first pass, stage 0 runs alone. From a source apart, the first pass reads
+// it and no pass runs in place.
 template <class V>
-void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, double* scratch)
+void run_mixed_plan(const detail::MixedPlan& plan, int direction, const double* src, double* x,
+                    double* scratch)
 {
     const std::size_t count = plan.stages.size();
+    if (count == 0) {
+        if (src != x) {
+            std::memcpy(x, src, 2 * plan.n * sizeof(double));
+        }
+        return;
+    }
     const auto passes = [&](bool first_single) {
         std::size_t p = 0;
         for (std::size_t s = 0; s < count; s += pass_stages<V>(plan, s, first_single)) {
@@ -707,8 +717,8 @@ void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, dou
         return p;
     };
     const bool first_single =
-        passes(false) % 2 == 1 && count > 2 && pass_stages<V>(plan, 0, false) == 2;
-    double* from = x;
+        src == x && passes(false) % 2 == 1 && count > 2 && pass_stages<V>(plan, 0, false) == 2;
+    const double* from = src;
     double* to = passes(first_single) % 2 == 1 ? x : scratch;
     for (std::size_t s = 0; s < count;) {
         const std::size_t stages = pass_stages<V>(plan, s, first_single);
