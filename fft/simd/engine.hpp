@@ -31,9 +31,10 @@ constexpr int parallel_min_doubles = 1 << 17;
 constexpr long long parallel_min_doubles_2d = 1 << 20;
 
 // The transform of the n/2 points at src into a: src is a (in place) or
-// n doubles apart from it, left unchanged. The permutation's block
-// exchanges read a source apart directly; the other forms copy it into a
-// first. Either way the bits are those of the transform in place.
+// n doubles apart from it, left unchanged. The register kernels and the
+// permutation's block exchanges read a source apart directly; the other
+// forms copy it into a first. Either way the bits are those of the
+// transform in place.
 template <class VW, class VN>
 void wide_complex_fft_from(int n, int direction, const double* src, double* a, int* int_work,
                            double* twiddle_table, TaskRunner* runner)
@@ -57,35 +58,33 @@ void wide_complex_fft_from(int n, int direction, const double* src, double* a, i
     const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
     // The whole plan of 16 to 256 points straight through in registers (128
     // and 256 points block by block), and of 512 and 1024 points through a
-    // copy on the stack, the permutation in the loads (register_blocks.hpp).
-    if ((HoldsQuads<VN> && n <= 256) || (HoldsOctets<VW> && n <= 2048)) {
-        copy_in(apart, a, n);
-    }
+    // copy on the stack, the permutation in the loads (register_blocks.hpp),
+    // which read src.
     if constexpr (HoldsQuads<VN>) {
         if (n == 32) {
-            whole_16_points<VN, false>(a, c, last, twiddle_table);
+            whole_16_points<VN, false>(src, a, c, last, twiddle_table);
             return;
         }
         if (n == 64) {
-            whole_32_points<VN, false>(a, c, last, twiddle_table);
+            whole_32_points<VN, false>(src, a, c, last, twiddle_table);
             return;
         }
         if (n == 128) {
-            whole_64_points<VN, false>(a, c, last, twiddle_table);
+            whole_64_points<VN, false>(src, a, c, last, twiddle_table);
             return;
         }
         if (n == 256) {
-            whole_128_points<VN, false>(a, c, last, twiddle_table);
+            whole_128_points<VN, false>(src, a, c, last, twiddle_table);
             return;
         }
     }
     if constexpr (HoldsOctets<VW>) {
         if (n == 512) {
-            whole_256_points<VW, false>(a, c, last, twiddle_table);
+            whole_256_points<VW, false>(src, a, c, last, twiddle_table);
             return;
         }
         if (n == 1024 || n == 2048) {
-            whole_through_blocks<VW, false>(a, n, c, last, twiddle_table);
+            whole_through_blocks<VW, false>(src, a, n, c, last, twiddle_table);
             return;
         }
     }
