@@ -92,12 +92,6 @@ Entry& cache_slot(std::vector<Entry>& cache, std::size_t n, std::uint64_t now, b
     return *slot;
 }
 
-C times(C a, C b)
-{
-    const double ar = a.real(), ai = a.imag(), br = b.real(), bi = b.imag();
-    return {ar * br - ai * bi, ar * bi + ai * br};
-}
-
 C conjugate(C a) { return {a.real(), -a.imag()}; }
 
 bool is_power_of_two(std::size_t n) { return (n & (n - 1)) == 0; }
@@ -154,7 +148,7 @@ void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
         detail::build_mixed_plan(t.m, *plan);
         t.plan = std::move(plan);
         detail::run_mixed_plan_on(fft_detail::active_path(), *t.plan, -1, t.kernel.data(),
-                                  AnyLengthAccess::convolution(ws, t.m));
+                                  AnyLengthAccess::convolution(ws, t.plan->scratch_points));
     }
     // Divided, not multiplied by a rounded 1/M: each part is then the
     // correctly rounded quotient (the same bits as times 1/M where M is a
@@ -166,35 +160,28 @@ void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
 }
 
 // Bluestein's transform of the n points at x, in place, with the
-// convolution scratch `a` (t.m points); engine(p, direction) is the
-// transform of the t.m points at p.
+// convolution scratch `a` (t.m points), its products on `path`;
+// engine(p, direction) is the transform of the t.m points at p.
 template <class Engine>
 void chirp_z_with(const C* chirp, const C* kernel, std::size_t n, std::size_t m, C* x,
-                  int direction, C* a, const Engine& engine)
+                  int direction, C* a, fft_detail::FftPath path, const Engine& engine)
 {
     const bool conjugated = direction >= 0;  // backward: the conjugate of the forward transform
-    for (std::size_t j = 0; j < n; ++j) {
-        a[j] = times(conjugated ? conjugate(x[j]) : x[j], chirp[j]);
-    }
+    detail::chirp_products_on(path, x, chirp, a, n, conjugated, false);
     std::fill(a + n, a + m, C(0.0, 0.0));
     engine(a, -1);
-    for (std::size_t k = 0; k < m; ++k) {
-        a[k] = times(a[k], kernel[k]);
-    }
+    detail::chirp_products_on(path, a, kernel, a, m, false, false);
     engine(a, +1);
-    for (std::size_t k = 0; k < n; ++k) {
-        const C y = times(a[k], chirp[k]);
-        x[k] = conjugated ? conjugate(y) : y;
-    }
+    detail::chirp_products_on(path, a, chirp, x, n, false, conjugated);
 }
 
 void chirp_z(C* x, std::size_t n, int direction, FftWorkspace& ws)
 {
     const AnyLengthAccess::Tables& t = AnyLengthAccess::tables(ws, n);
     const detail::MixedPlan* plan = t.plan.get();
-    C* a = AnyLengthAccess::convolution(ws, plan != nullptr ? 2 * t.m : t.m);
+    C* a = AnyLengthAccess::convolution(ws, plan != nullptr ? t.m + plan->scratch_points : t.m);
     const fft_detail::FftPath path = fft_detail::active_path();
-    chirp_z_with(t.chirp.data(), t.kernel.data(), n, t.m, x, direction, a, [&](C* p, int d) {
+    chirp_z_with(t.chirp.data(), t.kernel.data(), n, t.m, x, direction, a, path, [&](C* p, int d) {
         if (plan != nullptr) {
             detail::run_mixed_plan_on(path, *plan, d, p, a + t.m);
         } else {
@@ -248,7 +235,7 @@ void chirp_z_on(const ChirpPlan& plan, fft_detail::FftPath path, C* x, int direc
                 C* convolution, int* int_work, double* twiddle_table)
 {
     chirp_z_with(
-        plan.chirp, plan.kernel, plan.n, plan.m, x, direction, convolution, [&](C* p, int d) {
+        plan.chirp, plan.kernel, plan.n, plan.m, x, direction, convolution, path, [&](C* p, int d) {
             if (plan.mixed != nullptr) {
                 run_mixed_plan_on(path, *plan.mixed, d, p, convolution + plan.m);
             } else {
@@ -263,7 +250,7 @@ LinePlan line_plan(std::size_t n, FftWorkspace& ws)
     LinePlan p;
     p.mixed = AnyLengthAccess::mixed(ws, n);
     if (p.mixed != nullptr) {
-        p.scratch_points = n;
+        p.scratch_points = p.mixed->scratch_points;
     } else {
         p.chirp = chirp_plan(n, ws);
         p.scratch_points = p.chirp.scratch_points();
@@ -284,14 +271,7 @@ void line_plan_on(const LinePlan& plan, fft_detail::FftPath path, C* x, int dire
 
 void transform_points(C* x, std::size_t n, int direction, FftWorkspace& ws)
 {
-    if (is_power_of_two(n)) {
-        AnyLengthAccess::engine(x, n, direction, ws);
-    } else if (const MixedPlan* plan = AnyLengthAccess::mixed(ws, n)) {
-        run_mixed_plan_on(fft_detail::active_path(), *plan, direction, x,
-                          AnyLengthAccess::convolution(ws, n));
-    } else {
-        chirp_z(x, n, direction, ws);
-    }
+    transform_points(x, x, n, direction, ws);
 }
 
 void transform_points(const C* src, C* x, std::size_t n, int direction, FftWorkspace& ws)
@@ -300,9 +280,11 @@ void transform_points(const C* src, C* x, std::size_t n, int direction, FftWorks
         AnyLengthAccess::engine(src, x, n, direction, ws);
     } else if (const MixedPlan* plan = AnyLengthAccess::mixed(ws, n)) {
         run_mixed_plan_on(fft_detail::active_path(), *plan, direction, src, x,
-                          AnyLengthAccess::convolution(ws, n));
+                          AnyLengthAccess::convolution(ws, plan->scratch_points));
     } else {
-        std::copy_n(src, n, x);
+        if (src != x) {
+            std::copy_n(src, n, x);
+        }
         chirp_z(x, n, direction, ws);
     }
 }

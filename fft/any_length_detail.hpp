@@ -22,9 +22,9 @@ struct ChirpPlan {
     const std::complex<double>* kernel;
     const MixedPlan* mixed;
 
-    // The scratch of one transform: the convolution's m points, and m more
-    // for the mixed-radix plan's stages.
-    std::size_t scratch_points() const { return mixed != nullptr ? 2 * m : m; }
+    // The scratch of one transform: the convolution's m points, and the
+    // mixed-radix plan's scratch for its stages.
+    std::size_t scratch_points() const { return mixed != nullptr ? m + mixed->scratch_points : m; }
 };
 
 // The tables of n, built now unless held; also grows the workspace's work
@@ -45,8 +45,8 @@ void chirp_z_on(const ChirpPlan& plan, fft_detail::FftPath path, std::complex<do
 
 // What a length that is not a power of two takes: its mixed-radix plan
 // (mixed not null) or its chirp tables, with the points of scratch each line
-// needs (n, or the chirp's scratch_points()) and the engine's length for the
-// work arrays (a power-of-two m, or 1 where the engine is not used).
+// needs (the plan's scratch_points, or the chirp's scratch_points()) and the engine's length for
+// the work arrays (a power-of-two m, or 1 where the engine is not used).
 struct LinePlan {
     const MixedPlan* mixed = nullptr;
     ChirpPlan chirp{};

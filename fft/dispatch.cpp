@@ -81,19 +81,35 @@ FftPath best_available()
     return best;
 }
 
-std::atomic<FftPath>& current()
+// The path in use, as an FftPath, or -1 until the first call chooses it.
+// A plain load on every call (no guard of a local static, whose slow path
+// would make each caller save registers): at 16 points the entry is part
+// of the time.
+constinit std::atomic<int> chosen_path{-1};
+
+__attribute__((noinline)) FftPath choose_path()
 {
-    static std::atomic<FftPath> path{best_available()};
-    return path;
+    int unchosen = -1;
+    chosen_path.compare_exchange_strong(unchosen, static_cast<int>(best_available()),
+                                        std::memory_order_relaxed);
+    return static_cast<FftPath>(chosen_path.load(std::memory_order_relaxed));
+}
+
+inline FftPath current_path()
+{
+    const int p = chosen_path.load(std::memory_order_relaxed);
+    return p < 0 ? choose_path() : static_cast<FftPath>(p);
 }
 
 }  // namespace
 
-const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry,
-                                       &transform_line_batch<V1>, V1::W, &reference_fft_from_entry};
+const PathEntries reference_entries = {&reference_fft_entry,       &reference_fft_2d_entry,
+                                       &transform_line_batch<V1>,  V1::W,
+                                       lane_contiguous_points_max, &reference_fft_from_entry};
 
 const MixedEntries reference_mixed_entries = {
-    &run_mixed_plan<double>, &run_mixed_plan_lines<double>, &run_mixed_plan_rows<double>};
+    &run_mixed_plan<double>, &run_mixed_plan_lines<double>, &run_mixed_plan_rows<double>,
+    &chirp_products<double>};
 
 const char* path_name(FftPath path)
 {
@@ -118,17 +134,22 @@ bool path_available(FftPath path)
     // registers.
     case FftPath::sse2: return __builtin_cpu_supports("sse2");
     case FftPath::avx: return __builtin_cpu_supports("avx");
-    // -mavx512f lets the compiler use AVX2 instructions as well.
+    // -mavx512f lets the compiler use AVX2 instructions as well; the path is
+    // compiled with AVX-512VL too.
     case FftPath::avx512:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512vl");
 #endif
     default: return false;
     }
 }
 
-FftPath active_path() { return current().load(std::memory_order_relaxed); }
+FftPath active_path() { return current_path(); }
 
-void force_path(FftPath path) { current().store(path, std::memory_order_relaxed); }
+void force_path(FftPath path)
+{
+    chosen_path.store(static_cast<int>(path), std::memory_order_relaxed);
+}
 
 void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work,
                     double* twiddle_table, TaskRunner* runner)
@@ -154,6 +175,8 @@ void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* cons
 }
 
 int line_lanes(FftPath path) { return entries_of(path).line_lanes; }
+
+int contiguous_line_points(FftPath path) { return entries_of(path).contiguous_line_points; }
 
 void fill_bit_reversal(int points, int* rev)
 {
@@ -215,9 +238,21 @@ void detail::run_mixed_plan_rows_on(fft_detail::FftPath path, const MixedPlan& p
                                     reinterpret_cast<double*>(scratch), count);
 }
 
+void detail::chirp_products_on(fft_detail::FftPath path, const std::complex<double>* a,
+                               const std::complex<double>* b, std::complex<double>* out,
+                               std::size_t n, bool conj_in, bool conj_out)
+{
+    mixed_entries_of(path).products(reinterpret_cast<const double*>(a),
+                                    reinterpret_cast<const double*>(b),
+                                    reinterpret_cast<double*>(out), n, conj_in, conj_out);
+}
+
 void complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table)
 {
-    fft_detail::complex_fft_on(fft_detail::active_path(), n, direction, a, int_work, twiddle_table);
+    // Straight to the path's entry: at 16 points each call between here and
+    // the kernel was measured in the time.
+    fft_detail::entries_of(fft_detail::current_path())
+        .complex_fft(n, direction, a, int_work, twiddle_table, nullptr);
 }
 
 void complex_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,

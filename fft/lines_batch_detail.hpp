@@ -44,6 +44,16 @@ inline constexpr std::size_t line_buffer_alignment = 64;
 // The lines a path transforms at once (its lanes).
 int line_lanes(FftPath path);
 
+// The longest contiguous lines (point_stride 2, line_stride 2 * points) for
+// which a path's batches beat the 1D engine line by line: the lane kernels'
+// (lane_contiguous_points_max) or, where two lines share a vector
+// (simd/line_pairs.hpp), 64. From 64 points on, the 1D engine in place, line
+// after line, does better than the lane kernels (its register kernels
+// vectorise within a line, with no transposes, and it reads the array front
+// to back: 10000 lines of 64 points ran in half the time).
+inline constexpr int lane_contiguous_points_max = 32;
+int contiguous_line_points(FftPath path);
+
 // A batch's scratch holds 8 lanes of this many points, or of one line if
 // longer: several groups of short neighbouring lines at once.
 inline constexpr int line_buffer_points = 1 << 12;

@@ -184,17 +184,15 @@ using fft_detail::LineSigns;
 // Lines of up to lane_points_max / lanes points go through the engine's
 // batches (W lines per vector, simd/lines.hpp) in a buffer of at most 512
 // KiB, half a core's L2 on the machines measured, so that every stage of a
-// batch runs in L2; contiguous lines only up to contiguous_kernel_max points:
-// from 64 points on, the 1D engine in place, line after line, does better
-// (its register kernels vectorise within a line, no transposes, and it reads
-// the array front to back: 10000 lines of 64 points ran in half the time).
+// batch runs in L2; contiguous lines only up to the path's
+// contiguous_line_points (lines_batch_detail.hpp), beyond which the 1D engine
+// in place, line after line, does better.
 // Lines of a mixed-radix plan go a block at a time, a line in each vector
 // lane: strided blocks where they lie (the stages go between the array and a
 // scratch of the block), contiguous ones transposed into a scratch and back.
 // Other lines are copied out in blocks of neighbouring lines (each row of
 // the array read once per block) for the 1D engine or the chirp-z transform.
 constexpr std::size_t lane_points_max = std::size_t{1} << 15;
-constexpr std::size_t contiguous_kernel_max = 32;
 constexpr std::size_t copied_lines_max = 8;
 // A block of mixed-radix strided lines: up to 32 lines (a 512-byte run of
 // each row of the array), of at most 2^19 points each. Measured (avx512
@@ -211,6 +209,16 @@ constexpr std::size_t mixed_block_points = std::size_t{1} << 19;
 constexpr std::size_t mixed_rows_points = std::size_t{1} << 13;
 // Passes of fewer points stay on the calling thread.
 constexpr std::size_t parallel_min_points = std::size_t{1} << 14;
+// A pass on several threads hands its units out in about this many runs per
+// thread.
+constexpr std::size_t runs_per_thread = 8;
+// On several threads, a batch of strided lines takes at most this many
+// groups of lanes (on one, up to 64: as many as the batch buffer holds).
+// Measured (avx512 path, 4 threads, the axis-0 pass of 256^3, lines 1 MiB
+// apart, on a shared machine): batches of 16 groups (2 KiB of each row) took
+// 1.1 to 1.45 times the time of 8 in most runs; on one thread the two were
+// alike.
+constexpr std::size_t parallel_batch_groups = 8;
 
 bool engine_power_of_two(std::size_t n) { return is_power_of_two(n) && n <= power_of_two_limit; }
 
@@ -387,14 +395,19 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
     const auto lanes = static_cast<std::size_t>(fft_detail::line_lanes(p.path));
     fft_detail::TaskRunner* runner = NdAccess::runner(ws);
     const std::size_t threads = runner != nullptr ? static_cast<std::size_t>(runner->threads()) : 1;
-    p.kernel = p.pow2 && (stride > 1 ? n * lanes <= lane_points_max : n <= contiguous_kernel_max);
+    // The paired kernel of 64-point lines takes fft's sign policy only.
+    const auto contiguous_max = static_cast<std::size_t>(
+        p.signs == LineSigns::one_d ? fft_detail::contiguous_line_points(p.path)
+                                    : fft_detail::lane_contiguous_points_max);
+    p.kernel = p.pow2 && (stride > 1 ? n * lanes <= lane_points_max : n <= contiguous_max);
     const bool mixed = !p.pow2 && detail::takes_mixed_radix(n);
     const bool parallel = threads > 1 && outer * stride * n >= parallel_min_points;
     if (p.kernel) {
         // Strided lines: as many neighbouring groups of lanes as a batch's
         // buffer holds (at least two).
         const std::size_t groups = static_cast<std::size_t>(fft_detail::line_buffer_points) / n;
-        p.block = stride > 1 ? lanes * std::clamp<std::size_t>(groups, 2, 64) : 4 * lanes;
+        const std::size_t most = parallel ? parallel_batch_groups : 64;
+        p.block = stride > 1 ? lanes * std::clamp<std::size_t>(groups, 2, most) : 4 * lanes;
     } else if (stride > 1 && mixed) {
         // Mixed-radix lines run a block at once where they lie, a line in
         // each vector lane: a block fills the lanes, however long the lines,
@@ -421,7 +434,8 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
         long_lines(x, outer, n, stride, direction, p.signs, ws);
         return;
     }
-    const std::size_t parts = parallel ? std::min(p.units, threads) : 1;
+    // A slot for every thread that may take a run.
+    const std::size_t parts = parallel ? threads : 1;
 
     std::size_t engine_points = n;
     if (p.pow2) {
@@ -457,14 +471,20 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
         p.ints[i * p.ints_per] = ws.int_work()[0];
         p.ints[i * p.ints_per + 1] = ws.int_work()[1];
     }
-    fft_detail::for_each_task(parallel ? runner : nullptr, static_cast<int>(parts), [&](int i) {
-        const auto part = static_cast<std::size_t>(i);
-        const Slot s = slot_of(p, part);
-        const std::size_t u0 = p.units * part / parts, u1 = p.units * (part + 1) / parts;
-        for (std::size_t u = u0; u < u1; ++u) {
-            run_unit(p, u, s);
-        }
-    });
+    // The units go in runs, several per thread, to the threads as they come
+    // free, each thread with its own slot: a thread that is slowed (another
+    // program on its core, a slower share of the memory) then takes fewer
+    // runs instead of holding up the pass.
+    const std::size_t runs = parallel ? std::min(p.units, runs_per_thread * parts) : 1;
+    fft_detail::for_each_task_on_threads(
+        parallel ? runner : nullptr, static_cast<int>(runs), [&](int i, int thread) {
+            const Slot s = slot_of(p, static_cast<std::size_t>(thread));
+            const auto run = static_cast<std::size_t>(i);
+            const std::size_t u0 = p.units * run / runs, u1 = p.units * (run + 1) / runs;
+            for (std::size_t u = u0; u < u1; ++u) {
+                run_unit(p, u, s);
+            }
+        });
 }
 
 // Planes of fewer doubles than this gain from threads within each plane

@@ -78,6 +78,21 @@ void build_mixed_plan(std::size_t n, MixedPlan& plan)
         plan.stages.push_back(s);
         l1 *= radix;
     }
+    // The outer stages of depth first: the fewest whose parts hold at most
+    // depth_block_points points, leaving at least two stages to the parts
+    // before the last two.
+    plan.depth_outer = 0;
+    plan.depth_blocks = 1;
+    std::size_t outer = 0, blocks = 1;
+    while (outer < plan.stages.size() && n / blocks > depth_block_points) {
+        blocks *= static_cast<std::size_t>(plan.stages[outer].radix);
+        ++outer;
+    }
+    if (n > depth_first_points && outer + 4 <= plan.stages.size()) {
+        plan.depth_outer = outer;
+        plan.depth_blocks = blocks;
+    }
+    plan.scratch_points = n + (plan.depth_outer > 0 ? n / plan.depth_blocks : 0);
 }
 
 }  // namespace latfft::detail

@@ -111,7 +111,32 @@ struct MixedPlan {
     std::vector<PlanStage> stages;
     std::vector<double> twiddle_re, twiddle_im;
     std::vector<double> root_re, root_im;
+    // Depth first (below): the stages before depth_outer run over the whole
+    // data, depth_blocks is the product of their radices; 0 where the plan
+    // runs stage by stage.
+    std::size_t depth_outer = 0, depth_blocks = 1;
+    // The points of scratch run_mixed_plan_on takes: n, and n / depth_blocks
+    // (at most depth_block_points) more where the plan runs depth first.
+    std::size_t scratch_points = 0;
 };
+
+// Depth first. A plan of more than depth_first_points points whose stages
+// after the first few leave parts of at most depth_block_points points runs
+// those stages (all but the last two) one part at a time: after the outer
+// stages 0 .. t - 1 (L = the product of their radices), stage s >= t splits
+// into L independent parts, part r taking the butterflies k = r + L k'
+// (k' < l1 / L) with the same twiddles w(m, i), and part r reads only what
+// part r wrote. Stored compactly (k' in place of k), a part's stages go back
+// and forth within 2 n / L points, which stay in the cache where the whole
+// arrays would not, and its last stage writes where the plan's stage
+// writes. The last two stages then run over the whole data as they do stage
+// by stage. Every butterfly reads and computes what it does stage by stage,
+// so the bits do not change. Measured (avx512 path, one core, time over the
+// stages one after the other): 10^6 0.77 (t = 1), 10^7 0.80 (t = 3); from
+// 10^5 to 2.5 10^5 points, whose arrays stay in the last cache level
+// anyway, 0.95 to 1.05 with any t.
+inline constexpr std::size_t depth_first_points = std::size_t{1} << 18;
+inline constexpr std::size_t depth_block_points = std::size_t{1} << 17;
 
 // Builds the plan of n (takes_mixed_radix(n)) into `plan`, reusing its
 // storage.
@@ -121,7 +146,8 @@ void build_mixed_plan(std::size_t n, MixedPlan& plan);
 std::vector<int> plan_factors(std::size_t n);
 
 // Runs the plan over the n points at x in place on `path` (its vector
-// lanes), on the calling thread: `scratch` holds plan.n points, and is not x.
+// lanes), on the calling thread: `scratch` holds plan.scratch_points points,
+// and is not x.
 // The bits are the same on every path. Several threads may run one plan at
 // once, each with its own x and scratch.
 void run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
@@ -150,5 +176,13 @@ void run_mixed_plan_lines_on(fft_detail::FftPath path, const MixedPlan& plan, in
 void run_mixed_plan_rows_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
                             std::complex<double>* x, std::size_t line,
                             std::complex<double>* scratch, std::size_t count);
+
+// out[j] = a'[j] b[j] for j < n on `path`, a' = a or (conj_in) its
+// conjugate, each product (ar br - ai bi, ar bi + ai br) and conjugated
+// where conj_out: the products of Bluestein's transform, the same bits on
+// every path. `out` may be `a`.
+void chirp_products_on(fft_detail::FftPath path, const std::complex<double>* a,
+                       const std::complex<double>* b, std::complex<double>* out, std::size_t n,
+                       bool conj_in, bool conj_out);
 
 }  // namespace latfft::detail

@@ -65,8 +65,10 @@
 // way to it (both directions share a length's plan or tables; a copy of the
 // workspace shares the plans, which never change once built). A mixed-radix
 // transform of N points takes N points of scratch beside its plan (about
-// 1.3 N twiddle factors); Bluestein's keeps the chirp (N points), the kernel
-// (M) and M's plan (about M twiddle factors) and takes 2M points of scratch,
+// 1.3 N twiddle factors), and at most depth_block_points (plan.hpp) more
+// where it runs depth first; Bluestein's keeps the chirp (N points), the
+// kernel (M) and M's plan (about M twiddle factors) and takes 2M points of
+// scratch (and M's plan's few more),
 // about 9 N in all (S is within a few per cent of 2N), or, for a power of
 // two M (at most 1.25 S), the engine's table instead of the plan and M of
 // scratch. It is not thread-safe: give each thread its own.
@@ -328,8 +330,8 @@ namespace detail {
 // engine unchanged, any other n (rows, cols) up to any_length_limit to its
 // mixed-radix plan or the chirp-z transform (plan.hpp's rule).
 void transform_points(std::complex<double>* x, std::size_t n, int direction, FftWorkspace& ws);
-// The same from the n points at src (apart from x, left unchanged) into x:
-// the bits of copying src to x first.
+// The same from the n points at src (x, or apart from it and left
+// unchanged) into x: the bits of copying src to x first.
 void transform_points(const std::complex<double>* src, std::complex<double>* x, std::size_t n,
                       int direction, FftWorkspace& ws);
 void transform_matrix(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,

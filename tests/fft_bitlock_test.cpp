@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "fft/plan.hpp"
 #include "fft/real_fft.hpp"
 #include "fft_identities.hpp"
 #include "fft_paths.hpp"
@@ -151,6 +152,43 @@ TEST_P(AnyLengthBitLock, EveryPathGivesTheReferenceBits)
 }
 
 LATFFT_INSTANTIATE_PATHS(AnyLengthBitLock);
+
+class MixedDepthFirstBitLock : public ThreadsOnPath {};
+
+// Long mixed-radix plans run depth first (plan.hpp): the bits of the same
+// plan run stage by stage, whose order the digests pin, on every path. The
+// lengths take one, two and three outer stages, the first in place or not,
+// and the last two stages as the closing pair or as two passes (11 x 11).
+TEST_P(MixedDepthFirstBitLock, GivesTheBitsOfTheStagesOneAfterTheOther)
+{
+    for (const std::size_t n : {1000000U, 531441U, 2U * 531441U, 4096U * 121U}) {
+        detail::MixedPlan depth, stages;
+        detail::build_mixed_plan(n, depth);
+        detail::build_mixed_plan(n, stages);
+        ASSERT_GT(depth.depth_outer, 0U) << "N = " << n;
+        stages.depth_outer = 0;
+        stages.depth_blocks = 1;
+        const std::vector<double> v = generate(2 * n, n + 5, Kind::rand);
+        std::vector<std::complex<double>> x(n), scratch(depth.scratch_points);
+        for (const int direction : {forward, backward}) {
+            std::vector<double> want;
+            for (const detail::MixedPlan* plan : {&stages, &depth}) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    x[i] = {v[2 * i], v[2 * i + 1]};
+                }
+                detail::run_mixed_plan_on(GetParam(), *plan, direction, x.data(), scratch.data());
+                if (plan == &stages) {
+                    want = doubles_of(x);
+                }
+            }
+            EXPECT_TRUE(same_bits(doubles_of(x), want))
+                << "N = " << n << ", outer stages " << depth.depth_outer << ", direction "
+                << direction;
+        }
+    }
+}
+
+LATFFT_INSTANTIATE_ALL_PATHS(MixedDepthFirstBitLock);
 
 // Large sizes, up to 2^23 doubles, where every pass is cut into tasks: the
 // 1D permutation, blocks and the stages above them; rows and column strips.

@@ -25,6 +25,17 @@ TEST_P(FftPathBits, TwoDimensionalUpTo16384Doubles)
     }
 }
 
+// 128 rows of up to 256 points, whose columns go through two passes over a
+// block on the wide paths, and the next longer rows, which take the column
+// strips: past the sizes of the test above.
+TEST_P(FftPathBits, TwoDimensionalColumnBlocksOf128Rows)
+{
+    Work reused = work_with_table_for(1 << 10);
+    for (const int n2 : {256, 512, 1024}) {
+        expect_path_matches_reference(GetParam(), 128, n2, true, reused);
+    }
+}
+
 TEST_P(FftPathBits, SpecialValuesPropagateAsInTheReference)
 {
     // NaN, infinities, subnormals and signed zeros, scattered. Everything but

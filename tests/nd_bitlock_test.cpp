@@ -18,7 +18,8 @@ using NdBitLock = EachPath;
 TEST_P(NdBitLock, LargeAxisBatchesAreFftOfEachLine)
 {
     const fft_detail::ScopedPath forced(GetParam());
-    const Shape shapes[] = {{4096, 1024}, {100000, 16}, {64, 10000}, {3, 10000, 7}, {8192, 2, 9}};
+    const Shape shapes[] = {{4096, 1024}, {100000, 16},  {10000, 64}, {64, 10000},
+                            {32, 20000},  {3, 10000, 7}, {8192, 2, 9}};
     for (const Shape& shape : shapes) {
         const std::vector<C> input = points(count_of(shape), 61, Kind::zr);
         for (std::size_t axis = 0; axis < shape.size(); ++axis) {

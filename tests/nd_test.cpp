@@ -59,9 +59,24 @@ const Shape axis_shapes[] = {
     // (first radix 8, with a block of 32 lines and one of 8; first radix 3).
     {1000, 40},
     {6561, 3},
-    // Contiguous lines of at least 8 points, 8 at a time and the rest.
+    // Strided lines of each short power of two in tiles of up to 32 lines:
+    // whole tiles, a tile of fewer groups and lines past the last vector
+    // (121 = 3 x 32 + 3 x 8 + 1). Lines of 2 and 4 points take their one
+    // stage over the buffers; the others the first stage as the tile is
+    // read and the last as it is written, radix-2 for 8, 32 and 128.
+    {2, 121},
+    {4, 121},
+    {8, 121},
+    {32, 121},
+    {64, 121},
+    {128, 121},
+    {16, 3, 121},
+    // Contiguous lines of at least 8 points, 8 at a time and the rest; of
+    // 16 and 64 points, four or two at a time and the rest (1, 2 or 3).
     {43, 64},
     {21, 16},
+    {23, 16},
+    {258, 64},
     {13, 512},
     {10, 8},
 };

@@ -13,6 +13,7 @@
 #include "fft/fft_path_detail.hpp"
 #include "fft/power_of_two_plan.hpp"
 #include "fft/simd/entries.hpp"
+#include "fft/simd/line_pairs.hpp"
 #include "fft/simd/lines.hpp"
 #include "fft/simd/passes_2d.hpp"
 #include "fft/simd/permutations.hpp"
@@ -30,54 +31,65 @@ namespace {  // NOLINT(cert-dcl59-cpp)
 constexpr int parallel_min_doubles = 1 << 17;
 constexpr long long parallel_min_doubles_2d = 1 << 20;
 
-// The transform of the n/2 points at src into a: src is a (in place) or
-// n doubles apart from it, left unchanged. The register kernels and the
-// permutation's block exchanges read a source apart directly; the other
-// forms copy it into a first. Either way the bits are those of the
-// transform in place.
-template <class VW, class VN>
-void wide_complex_fft_from(int n, int direction, const double* src, double* a, int* int_work,
-                           double* twiddle_table, TaskRunner* runner)
+// The one-dimensional transform's plan (conjugate_data, which never
+// conjugates the factors: every stage runs with Negative = false) and where
+// it conjugates: in the permutation, and in the last stage.
+struct OneDimensionalPlan {
+    PowerOfTwoPlan plan;
+    Conjugation permutation;
+    Conjugation last;
+};
+
+inline OneDimensionalPlan one_dimensional_plan(int n, int direction)
 {
-    const double* apart = src != a ? src : nullptr;
-    if (n <= 16) {
-        copy_in(apart, a, n);
-        reference_complex_fft(n, direction, a, int_work, twiddle_table);
-        return;
+    const PowerOfTwoPlan plan = power_of_two_plan(n / 2, SignPolicy::conjugate_data, direction);
+    return {plan,
+            plan.permutation() == PermutationKind::bit_reverse_conjugate ? Conjugation::conjugate
+                                                                         : Conjugation::none,
+            plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none};
+}
+
+// Transforms of at most this many doubles (128 points) take the short entry:
+// the whole plan in registers, without the set-up of the longer runs.
+constexpr int short_max_doubles = 256;
+
+// The short entry: 16 to 128 points (32 <= n <= short_max_doubles), the
+// whole plan straight through in registers (128 points block by block), the
+// permutation in the loads (register_blocks.hpp), which read src (a, or n
+// doubles apart from it). Kept out of line, so that the shortest transforms
+// pay neither the frame nor the set-up of the long path.
+template <class VN>
+requires HoldsQuads<VN>
+__attribute__((noinline)) void short_complex_fft(int n, int direction, const double* src, double* a,
+                                                 int* int_work, double* twiddle_table)
+{
+    ensure_twiddles(n, int_work, twiddle_table);
+    const auto [plan, c, last] = one_dimensional_plan(n, direction);
+    switch (n) {
+    case 32: whole_16_points<VN, false>(src, a, c, last, twiddle_table); return;
+    case 64: whole_32_points<VN, false>(src, a, c, last, twiddle_table); return;
+    case 128: whole_64_points<VN, false>(src, a, c, last, twiddle_table); return;
+    default: whole_128_points<VN, false>(src, a, c, last, twiddle_table); return;
     }
+}
+
+// Transforms of more than 8 points, and with HoldsQuads<VN> of more than
+// short_max_doubles doubles, from src (a, or n doubles apart from it). The
+// register kernels and the permutation's block exchanges read a source
+// apart directly; the other forms copy it into a first.
+template <class VW, class VN>
+__attribute__((noinline)) void long_complex_fft(int n, int direction, const double* src, double* a,
+                                                int* int_work, double* twiddle_table,
+                                                TaskRunner* runner)
+{
     ensure_twiddles(n, int_work, twiddle_table);
     if (n < parallel_min_doubles) {
         runner = nullptr;
     }
-    // conjugate_data never conjugates the factors: every stage runs with
-    // Negative = false.
-    const PowerOfTwoPlan plan = power_of_two_plan(n / 2, SignPolicy::conjugate_data, direction);
-    const Conjugation c = plan.permutation() == PermutationKind::bit_reverse_conjugate
-                              ? Conjugation::conjugate
-                              : Conjugation::none;
-    const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
-    // The whole plan of 16 to 256 points straight through in registers (128
-    // and 256 points block by block), and of 512 and 1024 points through a
-    // copy on the stack, the permutation in the loads (register_blocks.hpp),
-    // which read src.
-    if constexpr (HoldsQuads<VN>) {
-        if (n == 32) {
-            whole_16_points<VN, false>(src, a, c, last, twiddle_table);
-            return;
-        }
-        if (n == 64) {
-            whole_32_points<VN, false>(src, a, c, last, twiddle_table);
-            return;
-        }
-        if (n == 128) {
-            whole_64_points<VN, false>(src, a, c, last, twiddle_table);
-            return;
-        }
-        if (n == 256) {
-            whole_128_points<VN, false>(src, a, c, last, twiddle_table);
-            return;
-        }
-    }
+    const auto [plan, c, last] = one_dimensional_plan(n, direction);
+    // The whole plan of 256 points in registers, block by block, and of 512
+    // and 1024 points through a copy on the stack, the permutation in the
+    // loads (register_blocks.hpp).
     if constexpr (HoldsOctets<VW>) {
         if (n == 512) {
             whole_256_points<VW, false>(src, a, c, last, twiddle_table);
@@ -90,9 +102,31 @@ void wide_complex_fft_from(int n, int direction, const double* src, double* a, i
     }
     int* offsets = int_work + 2;
     const PermutationPlan permutation = plan_permutation<VN>(n, offsets);
-    const FirstStage first = permute_with_blocks<VW, VN, false>(permutation, offsets, a, c,
-                                                                twiddle_table, runner, apart);
+    const FirstStage first = permute_with_blocks<VW, VN, false>(
+        permutation, offsets, a, c, twiddle_table, runner, src != a ? src : nullptr);
     run_stages<VW, VN, false>(a, plan, first, twiddle_table, runner);
+}
+
+// The transform of the n/2 points at src into a: src is a (in place) or n
+// doubles apart from it, left unchanged; the bits are those of the
+// transform in place. Three tail calls, so that no entry pays another's
+// frame.
+template <class VW, class VN>
+void wide_complex_fft_from(int n, int direction, const double* src, double* a, int* int_work,
+                           double* twiddle_table, TaskRunner* runner)
+{
+    if (n <= 16) {
+        copy_in(src != a ? src : nullptr, a, n);
+        reference_complex_fft(n, direction, a, int_work, twiddle_table);
+        return;
+    }
+    if constexpr (HoldsQuads<VN>) {
+        if (n <= short_max_doubles) {
+            short_complex_fft<VN>(n, direction, src, a, int_work, twiddle_table);
+            return;
+        }
+    }
+    long_complex_fft<VW, VN>(n, direction, src, a, int_work, twiddle_table, runner);
 }
 
 template <class VW, class VN>
@@ -121,8 +155,12 @@ void wide_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* i
 template <class VW, class VN>
 constexpr PathEntries wide_entries()
 {
-    return {&wide_complex_fft<VW, VN>, &wide_complex_fft_2d<VW, VN>, &transform_line_batch<VW>,
-            VW::W, &wide_complex_fft_from<VW, VN>};
+    return {&wide_complex_fft<VW, VN>,
+            &wide_complex_fft_2d<VW, VN>,
+            &wide_line_batch<VW>,
+            VW::W,
+            LinePairs<VW>::contiguous_points,
+            &wide_complex_fft_from<VW, VN>};
 }
 
 }  // namespace

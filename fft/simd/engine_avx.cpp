@@ -10,6 +10,6 @@ namespace latfft::fft_detail {
 
 const PathEntries avx_entries = wide_entries<V4, V4>();
 const MixedEntries avx_mixed_entries = {&run_mixed_plan<V4>, &run_mixed_plan_lines<V4>,
-                                        &run_mixed_plan_rows<V4>};
+                                        &run_mixed_plan_rows<V4>, &chirp_products<V4>};
 
 }  // namespace latfft::fft_detail

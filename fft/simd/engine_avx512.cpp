@@ -18,6 +18,6 @@ struct NarrowLanes<V8> {
 
 const PathEntries avx512_entries = wide_entries<V8, V4>();
 const MixedEntries avx512_mixed_entries = {&run_mixed_plan<V8>, &run_mixed_plan_lines<V8>,
-                                           &run_mixed_plan_rows<V8>};
+                                           &run_mixed_plan_rows<V8>, &chirp_products<V8>};
 
 }  // namespace latfft::fft_detail

@@ -10,6 +10,6 @@ namespace latfft::fft_detail {
 
 const PathEntries sse2_entries = wide_entries<V2, V2>();
 const MixedEntries sse2_mixed_entries = {&run_mixed_plan<V2>, &run_mixed_plan_lines<V2>,
-                                         &run_mixed_plan_rows<V2>};
+                                         &run_mixed_plan_rows<V2>, &chirp_products<V2>};
 
 }  // namespace latfft::fft_detail

@@ -14,11 +14,14 @@
 // The conjugate_data policy's conjugating permutation is done as the points
 // are read.
 // Lines past the last of a batch of fewer than W are read as zeros and never
-// written. Neighbouring lines are read as packed vectors (several groups of
-// W per visit of a row), contiguous ones through an 8 x 8 lane transpose
+// written. Neighbouring lines are read as packed vectors in tiles (several
+// groups of W per visit of a row, the first stage done as they are read and
+// the last as they are written), contiguous ones through an 8 x 8 lane transpose
 // where the vectors have eight lanes, others point by point. Eight
 // contiguous lines of 16 points skip the buffer: they stay in registers
-// from their loads to their stores (sixteen_point_kernel).
+// from their loads to their stores (sixteen_point_kernel). Where vectors
+// hold two four-lane vectors (AVX-512), contiguous lines of 16 and 64 points
+// under fft's policy take the kernels of simd/line_pairs.hpp instead.
 //
 // V is any of the vector types of vectors.hpp, or V1 below (one lane: the
 // reference path's form). Internal linkage, as for radix4_detail.hpp.
@@ -325,31 +328,165 @@ void plan_stages(const PowerOfTwoPlan& plan, const double* table, Point<V>* b,
 // and forming the factors cost as much as their butterflies).
 constexpr int held_factor_points = 64;
 
-// `groups` groups of W neighbouring lines from line k0 (line_stride 2) at
-// once, each into its own lane buffer: each row of the array is visited once
-// for all of them, a longer run per visit, which memory serves better than
-// runs of 2W doubles far apart. Meanwhile the same run rows_ahead rows on
-// is fetched: a row lies far from the next (the lines' stride), beyond what
-// the hardware prefetchers follow, and a batch holds a single run per row,
-// so a fetch of the next batch's runs came too late or not at all.
-constexpr int rows_ahead = 2;
+// Neighbouring lines (line_stride 2) go in tiles: `groups` groups of W
+// lines from line k0, each group into its own lane buffer. The tile's rows
+// are read (a run of 2W * groups doubles from each row) through the first
+// stage into the buffers, the stages between run there, and the last stage
+// writes the rows back: the first and last stages cost no pass over the
+// buffers of their own, and their butterflies overlap the memory traffic.
+// A tile's run of each row is at most tile_run_doubles (512 bytes), so that
+// a tile of short lines and its buffers stay in L1 and L2 from the reads to
+// the writes: with the 8 KiB runs of a whole batch's buffer (512 lines of
+// 64 points), the rows had left L2 by the write-back, and 64 x 10000 along
+// the first axis took 1.3 to 1.5 times as long. The rows lie far apart (the
+// lines' stride), beyond what the hardware prefetchers follow, so each read
+// fetches the run rows_ahead reads on, past the tile's last read the next
+// tile's (next_groups groups): one stream of fetches through the batch,
+// which keeps the first rows of a tile from waiting on memory. Measured
+// (avx512 path, one core): 2 rows ahead took 1.1 to 1.2 times the time of 8
+// at 1024 and 4096 points, 16 about the same as 8.
+constexpr int tile_run_doubles = 64;
+constexpr int rows_ahead = 8;
+constexpr int fetch_step_doubles = 8;  // a cache line
+
+// The groups of a tile of `points`-point lines: a run of tile_run_doubles,
+// fewer where the batch's buffer holds fewer.
+template <class V>
+int tile_groups(int points)
+{
+    static_assert(2 * V::W <= tile_run_doubles);
+    const int by_run = tile_run_doubles / (2 * V::W);
+    const int by_buffer = line_buffer_points / points > 0 ? line_buffer_points / points : 1;
+    return by_run < by_buffer ? by_run : by_buffer;
+}
+
+// Fetches the run of the tile's row `row` (row < points) or, for row >=
+// points, of the next tile's row row - points.
+template <class V>
+LATFFT_INLINE inline void fetch_row(const LineBatch& t, const double* from, int row, int groups,
+                                    int next_groups)
+{
+    const bool here = row < t.points;
+    const int fetched = 2 * V::W * (here ? groups : next_groups);
+    if (fetched > 0) {
+        const double* ahead = here ? from + row * t.point_stride
+                                   : from + (row - t.points) * t.point_stride + 2 * V::W * groups;
+        for (int d = 0; d < fetched; d += fetch_step_doubles) {
+            __builtin_prefetch(ahead + d);
+        }
+        __builtin_prefetch(ahead + fetched - 1);
+    }
+}
+
+// The first stage (radix-4 of span 1) as the tile is read: group m's four
+// points are the lines' points rev(4m) .. rev(4m + 3), read from those rows
+// of the array, conjugated where the permutation conjugates, through group
+// m's butterfly (the factors lane_radix4_stage gives it) and into the lane
+// buffers. The rows are fetched rows_ahead reads ahead, in this order.
+template <class V, bool Negative>
+void read_first_stage(const LineBatch& t, const double* from, int groups, int next_groups,
+                      bool conjugate, Point<V>* b, const Twiddles<V>* held)
+{
+    for (int m = 0; m < t.points / 4; ++m) {
+        const double* rows[4];
+        for (int k = 0; k < 4; ++k) {
+            const int ahead = 4 * m + k + rows_ahead;
+            fetch_row<V>(t, from,
+                         ahead < t.points ? t.rev[ahead] : t.points + t.rev[ahead - t.points],
+                         groups, next_groups);
+            rows[k] = from + t.rev[4 * m + k] * t.point_stride;
+        }
+        const auto group = [&](auto kind, const Twiddles<V>& w, V c) LATFFT_INLINE {
+            for (int g = 0; g < groups; ++g) {
+                Point<V> p[4];
+                for (int k = 0; k < 4; ++k) {
+                    V::load_packed(rows[k] + 2 * V::W * g, p[k].r, p[k].i);
+                    if (conjugate) {
+                        p[k].i = -p[k].i;
+                    }
+                }
+                butterfly<Negative, decltype(kind)::value>(p[0], p[1], p[2], p[3], w, c);
+                Point<V>* q = b + g * t.points + 4 * m;
+                for (int k = 0; k < 4; ++k) {
+                    q[k] = p[k];
+                }
+            }
+        };
+        if (held != nullptr && m >= 2) {
+            group(GroupKind<Group::general>{}, held[m], V::broadcast(t.table[2]));
+        } else {
+            with_group(m, t.table,
+                       [&](auto kind, const Twiddles<double>& w, double c)
+                           LATFFT_INLINE { group(kind, lane_twiddles<V>(w), V::broadcast(c)); });
+        }
+    }
+}
+
+// The last stage (span l, Ways = 4: radix-4, 2: radix-2) as the tile is
+// written back: `last` on the points j + {0, l, ...} of each lane buffer,
+// stored to those rows of the array.
+template <int Ways, class V, class Last>
+void write_last_stage(const LineBatch& t, double* a, int l, int groups, const Point<V>* b,
+                      Last last)
+{
+    for (int j = 0; j < l; ++j) {
+        for (int g = 0; g < groups; ++g) {
+            Point<V> p[4];  // the first Ways
+            for (int k = 0; k < Ways; ++k) {
+                p[k] = b[g * t.points + j + k * l];
+            }
+            last(p);
+            for (int k = 0; k < Ways; ++k) {
+                V::store_packed(a + (j + k * l) * t.point_stride + 2 * V::W * g, p[k].r, p[k].i);
+            }
+        }
+    }
+}
 
 template <class V>
-void wide_batches(const LineBatch& t, const PowerOfTwoPlan& plan, int k0, int groups, Point<V>* b,
-                  const Twiddles<V>* held)
+void wide_batches(const LineBatch& t, const PowerOfTwoPlan& plan, int k0, int groups,
+                  int next_groups, Point<V>* b, const Twiddles<V>* held)
 {
     const bool conjugate = plan.permutation() == PermutationKind::bit_reverse_conjugate;
     const double* from = t.src + 2 * static_cast<std::ptrdiff_t>(k0);
     double* a = t.a + 2 * static_cast<std::ptrdiff_t>(k0);
+    if (plan.count() >= 2) {
+        // The first stage with the reads, the last with the writes, those
+        // between over the lane buffers.
+        with_factor_signs(plan, [&](auto negative) {
+            constexpr bool Negative = decltype(negative)::value;
+            read_first_stage<V, Negative>(t, from, groups, next_groups, conjugate, b, held);
+            for (int g = 0; g < groups; ++g) {
+                for (int k = 1; k + 1 < plan.count(); ++k) {
+                    lane_radix4_stage<V, Negative>(b + g * t.points, t.points, plan.stage(k).span,
+                                                   t.table, held);
+                }
+            }
+            const PowerOfTwoStage last = plan.last();
+            if (last.kind == StageKind::radix2_last && plan.conjugated_last()) {
+                write_last_stage<2, V>(t, a, last.span, groups, b,
+                                       [](Point<V>(&p)[4]) { last_radix2_conjugate(p[0], p[1]); });
+            } else if (last.kind == StageKind::radix2_last) {
+                write_last_stage<2, V>(t, a, last.span, groups, b,
+                                       [](Point<V>(&p)[4]) { radix2_butterfly(p[0], p[1]); });
+            } else if (plan.conjugated_last()) {
+                write_last_stage<4, V>(t, a, last.span, groups, b, [](Point<V>(&p)[4]) {
+                    last_radix4_conjugate(p[0], p[1], p[2], p[3]);
+                });
+            } else {
+                write_last_stage<4, V>(t, a, last.span, groups, b, [](Point<V>(&p)[4]) {
+                    butterfly<Negative, Group::zero>(p[0], p[1], p[2], p[3], Twiddles<V>{}, V{});
+                });
+            }
+        });
+        return;
+    }
+    // Lines of 2 and 4 points: their one stage over the lane buffers, the
+    // rows fetched a tile (of 2 or 4 rows) ahead.
     for (int j = 0; j < t.points; ++j) {
         const double* row = from + j * t.point_stride;
-        const double* ahead = row + rows_ahead * t.point_stride;
-        const bool fetch = j + rows_ahead < t.points;
+        fetch_row<V>(t, from, j + t.points, groups, next_groups);
         for (int g = 0; g < groups; ++g) {
-            if (fetch) {
-                __builtin_prefetch(ahead + 2 * V::W * g);
-                __builtin_prefetch(ahead + 2 * V::W * g + 2 * V::W - 1);
-            }
             Point<V>& p = b[g * t.points + t.rev[j]];
             V::load_packed(row + 2 * V::W * g, p.r, p.i);
             if (conjugate) {
@@ -485,10 +622,12 @@ void transform_line_batch(const LineBatch& t)
     }
     int k0 = 0;
     if (t.line_stride == 2 && V::W > 1) {
-        const int wide = line_buffer_points / t.points > 0 ? line_buffer_points / t.points : 1;
+        const int wide = tile_groups<V>(t.points);
         for (; k0 + V::W <= t.lines; k0 += V::W * wide) {
             const int whole = (t.lines - k0) / V::W;
-            wide_batches<V>(t, plan, k0, whole < wide ? whole : wide, b, held);
+            const int groups = whole < wide ? whole : wide;
+            const int next = whole - groups < wide ? whole - groups : wide;
+            wide_batches<V>(t, plan, k0, groups, next, b, held);
         }
         k0 = t.lines / V::W * V::W;
     }

@@ -220,9 +220,12 @@ inline void radix_constants(const detail::MixedPlan& plan, const detail::PlanSta
 }
 
 // One stage of the plan from `in` to `out` (n points each, interleaved).
+// With out_spread = L, `st` is a part of a stage run depth first (l1 divided
+// by L) and writes where the whole stage writes: butterfly k' at out's
+// k = L k' (out then points at the part's r ido).
 template <class V, int P, bool Backward>
 void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
-                 double* out)
+                 double* out, std::size_t out_spread = 1)
 {
     using Lanes = MixedLanes<V>;
     constexpr int W = Lanes::W;
@@ -238,7 +241,7 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
     const double* wim = plan.twiddle_im.data() + st.twiddles;
     // Doubles between neighbouring m, k of the input and k, m of the output.
     const std::size_t in_m = 2 * ido, in_k = 2 * ido * radix;
-    const std::size_t out_k = 2 * ido, out_m = 2 * ido * l1;
+    const std::size_t out_k = 2 * ido * out_spread, out_m = 2 * ido * l1 * out_spread;
 
     // The butterfly (i, k) alone, in scalar code.
     const auto one = [&](std::size_t i, std::size_t k) LATFFT_INLINE {
@@ -304,7 +307,7 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
             return;
         }
         if constexpr (!std::is_same_v<N, V>) {
-            mixed_stage<N, P, Backward>(plan, st, in, out);
+            mixed_stage<N, P, Backward>(plan, st, in, out, out_spread);
             return;
         } else if (l1 >= static_cast<std::size_t>(W)) {
             const auto in_lanes = static_cast<std::ptrdiff_t>(in_k);
@@ -350,16 +353,16 @@ void mixed_stage(const detail::MixedPlan& plan, const detail::PlanStage& st, con
 
 template <class V, bool Backward>
 void mixed_stage_of(const detail::MixedPlan& plan, const detail::PlanStage& st, const double* in,
-                    double* out)
+                    double* out, std::size_t out_spread = 1)
 {
     switch (st.radix) {
-    case 2: mixed_stage<V, 2, Backward>(plan, st, in, out); break;
-    case 3: mixed_stage<V, 3, Backward>(plan, st, in, out); break;
-    case 4: mixed_stage<V, 4, Backward>(plan, st, in, out); break;
-    case 5: mixed_stage<V, 5, Backward>(plan, st, in, out); break;
-    case 7: mixed_stage<V, 7, Backward>(plan, st, in, out); break;
-    case 8: mixed_stage<V, 8, Backward>(plan, st, in, out); break;
-    default: mixed_stage<V, 0, Backward>(plan, st, in, out); break;
+    case 2: mixed_stage<V, 2, Backward>(plan, st, in, out, out_spread); break;
+    case 3: mixed_stage<V, 3, Backward>(plan, st, in, out, out_spread); break;
+    case 4: mixed_stage<V, 4, Backward>(plan, st, in, out, out_spread); break;
+    case 5: mixed_stage<V, 5, Backward>(plan, st, in, out, out_spread); break;
+    case 7: mixed_stage<V, 7, Backward>(plan, st, in, out, out_spread); break;
+    case 8: mixed_stage<V, 8, Backward>(plan, st, in, out, out_spread); break;
+    default: mixed_stage<V, 0, Backward>(plan, st, in, out, out_spread); break;
     }
 }
 
@@ -681,6 +684,49 @@ void run_mixed_plan_rows(const detail::MixedPlan& plan, int direction, double* x
     lines_rows<V, true>(x, line, plan.n, from, count);
 }
 
+// Bluestein's products (any_length.cpp, in the order workspace.hpp states):
+// out[j] = a'[j] b[j] for j < n, a' = a or its conjugate (ConjIn), the
+// product (ar br - ai bi, ar bi + ai br), conjugated where ConjOut; a
+// conjugate negates the imaginary part. W points at a time, the rest one by
+// one, each lane doing the scalar operations. `out` may be `a`.
+template <class U, bool ConjIn, bool ConjOut>
+LATFFT_INLINE inline std::size_t products_run(const double* a, const double* b, double* out,
+                                              std::size_t j, std::size_t n)
+{
+    using UL = MixedLanes<U>;
+    for (; j + UL::W <= n; j += UL::W) {
+        Point<U> x, w;
+        UL::load_run(a + 2 * j, x.r, x.i);
+        UL::load_run(b + 2 * j, w.r, w.i);
+        if constexpr (ConjIn) {
+            x.i = -x.i;
+        }
+        Point<U> y = twiddled<true>(x, w.r, w.i);
+        if constexpr (ConjOut) {
+            y.i = -y.i;
+        }
+        UL::store_run(out + 2 * j, y.r, y.i);
+    }
+    return j;
+}
+
+template <class V>
+void chirp_products(const double* a, const double* b, double* out, std::size_t n, bool conj_in,
+                    bool conj_out)
+{
+    const auto run = [&](auto in, auto back) {
+        constexpr bool I = decltype(in)::value, O = decltype(back)::value;
+        products_run<double, I, O>(a, b, out, products_run<V, I, O>(a, b, out, 0, n), n);
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (conj_in) {
+        conj_out ? run(Yes{}, Yes{}) : run(Yes{}, No{});
+    } else {
+        conj_out ? run(No{}, Yes{}) : run(No{}, No{});
+    }
+}
+
 // The passes over the stages (mixed_pairs.hpp, included at the end): how
 // many stages the pass from stage s takes, and that pass.
 template <class V>
@@ -689,19 +735,30 @@ template <class V, bool Backward>
 void run_pass(const detail::MixedPlan& plan, std::size_t s, std::size_t stages, const double* in,
               double* out);
 
-// The plan over the n points at src (interleaved doubles) into x, with n
-// points of scratch: one pass per stage or per pair of stages (pass_stages),
-// from the data into the other array of the two and back, so that the last
-// pass writes x. src is x (in place) or n points apart from x and scratch.
-// In place, with an odd number of passes the first runs in place: a single
-// stage 0, or the closing pair of a plan of two stages (both read whole
-// before they write); a pair across i never does, so where it would be that
-// first pass, stage 0 runs alone. From a source apart, the first pass reads
-// it and no pass runs in place.
+// The plan over the n points at src (interleaved doubles) into x, with
+// plan.scratch_points points of scratch: one pass per stage or per pair of
+// stages (pass_stages), from the data into the other array of the two and
+// back, so that the last pass writes x. src is x (in place) or n points
+// apart from x and scratch. In place, with an odd number of passes the first
+// runs in place: a single stage 0, or the closing pair of a plan of two
+// stages (both read whole before they write); a pair across i never does, so
+// where it would be that first pass, stage 0 runs alone. From a source
+// apart, the first pass reads it and no pass runs in place.
+template <class V, bool Backward>
+void run_depth_first(const detail::MixedPlan& plan, const double* src, double* x, double* scratch);
+
 template <class V>
 void run_mixed_plan(const detail::MixedPlan& plan, int direction, const double* src, double* x,
                     double* scratch)
 {
+    if (plan.depth_outer > 0) {
+        if (direction >= 0) {
+            run_depth_first<V, true>(plan, src, x, scratch);
+        } else {
+            run_depth_first<V, false>(plan, src, x, scratch);
+        }
+        return;
+    }
     const std::size_t count = plan.stages.size();
     if (count == 0) {
         if (src != x) {
@@ -727,6 +784,59 @@ void run_mixed_plan(const detail::MixedPlan& plan, int direction, const double* 
         } else {
             run_pass<V, false>(plan, s, stages, from, to);
         }
+        s += stages;
+        from = to;
+        to = to == x ? scratch : x;
+    }
+}
+
+// The plan depth first (plan.hpp) from src (x or apart from it), with
+// plan.scratch_points points of scratch: the outer stages one pass each over
+// the data (the first reading src, in place when that makes the last pass
+// write x and src is x), then part by part the stages
+// before the last two, each part's going back and forth between its block of
+// the outer stages' output and the n / L points after the scratch's first n
+// (the part's first stage, l1 = 1, in place where the count of its stages
+// asks), its last writing the whole array of the two that the outer stages
+// did not, and then the last two stages in their passes (pass_stages).
+template <class V, bool Backward>
+void run_depth_first(const detail::MixedPlan& plan, const double* src, double* x, double* scratch)
+{
+    const std::size_t n = plan.n, count = plan.stages.size();
+    const std::size_t outer = plan.depth_outer, blocks = plan.depth_blocks, end = count - 2;
+    const std::size_t part = n / blocks;
+    std::size_t last_passes = 0;
+    for (std::size_t s = end; s < count; s += pass_stages<V>(plan, s, false)) {
+        ++last_passes;
+    }
+    double* from = x;
+    double* to = (outer + 1 + last_passes) % 2 == 1 ? x : scratch;
+    for (std::size_t s = 0; s < outer; ++s) {
+        mixed_stage_of<V, Backward>(plan, plan.stages[s], s == 0 ? src : from, to);
+        from = to;
+        to = to == x ? scratch : x;
+    }
+    double* const small = scratch + 2 * n;
+    for (std::size_t r = 0; r < blocks; ++r) {
+        double* const block = from + 2 * part * r;
+        const double* in = block;
+        for (std::size_t s = outer; s < end; ++s) {
+            detail::PlanStage st = plan.stages[s];
+            st.l1 /= blocks;
+            if (s + 1 == end) {
+                mixed_stage_of<V, Backward>(plan, st, in, to + 2 * st.ido * r, blocks);
+            } else {
+                double* out = (end - 2 - s) % 2 == 0 ? small : block;
+                mixed_stage_of<V, Backward>(plan, st, in, out);
+                in = out;
+            }
+        }
+    }
+    from = to;
+    to = to == x ? scratch : x;
+    for (std::size_t s = end; s < count;) {
+        const std::size_t stages = pass_stages<V>(plan, s, false);
+        run_pass<V, Backward>(plan, s, stages, from, to);
         s += stages;
         from = to;
         to = to == x ? scratch : x;

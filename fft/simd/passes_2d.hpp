@@ -2,7 +2,8 @@
 // (each a run of the stages of stages.hpp, or several short rows at once,
 // one per lane), the row-order permutation, and the column stages in strips
 // or through a buffer (streamed past the caches for large matrices,
-// simd/stream_columns.hpp); small shapes take the passes of small_2d.hpp.
+// simd/stream_columns.hpp); small shapes take the passes of small_2d.hpp,
+// and 128 rows its column pass in blocks after rows transformed in place.
 // Rows and columns each run the power-of-two plan of their length under the
 // conjugate_factors policy (power_of_two_plan.hpp).
 //
@@ -396,6 +397,21 @@ void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, d
         // (small_2d.hpp); the offsets are left untouched.
         if (small_2d_fits<VW>(n1, rows.points)) {
             small_passes_2d<VW, Negative>(n1, n2, a, table);
+            return;
+        }
+    }
+    if constexpr (VW::W == 8) {
+        if (column_blocks_fit<VW>(n1, n2) && !parallel(runner)) {
+            // The rows are transformed where they are; the column pass reads
+            // them in bit-reversed order (small_2d.hpp).
+            PermutationPlan plan{};
+            if (rows.permutation() != PermutationKind::none) {
+                plan = plan_permutation<VN>(n2, offsets);
+            }
+            for (int r = 0; r < n1; ++r) {
+                transform_row<VW, VN, Negative>(a[r], rows, &plan, offsets, table);
+            }
+            column_block_passes<VW, Negative, 128, false>(a, n2, table);
             return;
         }
     }

@@ -38,6 +38,11 @@
 // where they share a vector with other groups, every form runs on the whole
 // vector and each lane or half keeps its own group's result.
 //
+// The whole-run kernels of 16 and 64 points take the run's address as P
+// (and their source's as S): double* for one run, or a LinePair (vectors.hpp)
+// for the same place in two runs, whose vector V4Pair holds a V4 of each
+// (simd/line_pairs.hpp).
+//
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
@@ -130,9 +135,9 @@ __attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double*
 // lane keeps its own group's result. A transpose then puts the last stage's
 // butterflies into lanes. `last` = conjugate takes the last stage that
 // stores conjugates (the negative one-dimensional direction).
-template <class V, bool Negative>
-__attribute__((flatten)) void whole_16_points(const double* src, double* a, Conjugation c,
-                                              Conjugation last, const double* table)
+template <class V, bool Negative, class S, class P>
+__attribute__((flatten)) void whole_16_points(S src, P a, Conjugation c, Conjugation last,
+                                              const double* table)
 {
     // Named points rather than arrays, which the compiler keeps in memory.
     Point<V> p0, p1, p2, p3;
@@ -230,8 +235,8 @@ __attribute__((flatten)) void whole_32_points(const double* src, double* a, Conj
 // the stage of span 8 (groups 4 K .. 4 K + 3, one per block of 16). x[k][q]
 // holds the points 64 K + 16 k + 4 q .. 64 K + 16 k + 4 q + 3, lane j point
 // 64 K + 16 k + 4 q + j.
-template <class V, bool Negative, int K, int M>
-LATFFT_INLINE inline void block_64_points(const double* a, Conjugation c, const double* table,
+template <class V, bool Negative, int K, int M, class P>
+LATFFT_INLINE inline void block_64_points(P a, Conjugation c, const double* table,
                                           Point<V> (&x)[4][4])
 {
     static_assert(M == 1 || M == 2);
@@ -290,8 +295,8 @@ LATFFT_INLINE inline void span32_of_block(Point<V> (&x)[4][4], const double* tab
 
 // Stores x[k][q] (a block of block_64_points) at the points 64 K + 16 k + 4 q
 // of the run at a.
-template <class V>
-LATFFT_INLINE inline void store_block_64(double* a, int K, const Point<V> (&x)[4][4])
+template <class V, class P>
+LATFFT_INLINE inline void store_block_64(P a, int K, const Point<V> (&x)[4][4])
 {
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
@@ -305,9 +310,9 @@ LATFFT_INLINE inline void store_block_64(double* a, int K, const Point<V> (&x)[4
 // The whole transform of a run of 64 points (128 doubles) in registers: the
 // block of block_64_points and the last, radix-4, stage across its four
 // blocks of 16.
-template <class V, bool Negative>
-__attribute__((flatten)) void whole_64_points(const double* src, double* a, Conjugation c,
-                                              Conjugation last, const double* table)
+template <class V, bool Negative, class S, class P>
+__attribute__((flatten)) void whole_64_points(S src, P a, Conjugation c, Conjugation last,
+                                              const double* table)
 {
     Point<V> x[4][4];
     block_64_points<V, Negative, 0, 1>(src, c, table, x);
@@ -441,6 +446,11 @@ LATFFT_INLINE inline void span2_to_span32_registers(Point<V> (&x)[2][4], int K, 
 {
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
+    // Each step on both halves a1 before the next step: the halves are
+    // independent until the stage of span 32, and written side by side their
+    // dependency chains overlap in the out-of-order window (measured 1-3%
+    // faster from 256 to 4096 points; two whole blocks side by side no
+    // longer fit the registers and were 3-10% slower).
 #pragma GCC unroll 2
     for (int a1 = 0; a1 < 2; ++a1) {
         if (K == 0 && a1 == 0) {
@@ -451,8 +461,14 @@ LATFFT_INLINE inline void span2_to_span32_registers(Point<V> (&x)[2][4], int K, 
                                                 first_stage_factors<V>(16 * K + 8 * a1, table),
                                                 cos45);
         }
+    }
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
         V::transpose_halves(x[a1][0].r, x[a1][1].r, x[a1][2].r, x[a1][3].r);
         V::transpose_halves(x[a1][0].i, x[a1][1].i, x[a1][2].i, x[a1][3].i);
+    }
+#pragma GCC unroll 2
+    for (int a1 = 0; a1 < 2; ++a1) {
         if (K == 0 && a1 == 0) {
             // Groups 0 and 1, each with its exact form, one per half.
             Point<V> z[4] = {x[0][0], x[0][1], x[0][2], x[0][3]};

@@ -15,7 +15,10 @@
 //            row j is read into slot rev(j), where the row permutation
 //            would have put it, so that no row moves; every column stage
 //            runs there and the result is written to the rows,
-//            interleaved again, in natural order.
+//            interleaved again, in natural order. From 32 rows on, the
+//            stages run in two passes over the batch (see "Columns in two
+//            passes over a block" below), which also serve the general
+//            passes' 128 rows (simd/passes_2d.hpp).
 //
 // The stages are those of the power-of-two plans of P and n1 points under
 // the conjugate_factors policy (power_of_two_plan.hpp) with the lengths
@@ -208,6 +211,142 @@ void small_column_batch(double* const* a, int p, const Twiddles<V>* held, V c)
     for_each_index<N>([&](auto j) LATFFT_INLINE { V::store_packed(a[j] + p, b[j].r, b[j].i); });
 }
 
+// --- Columns in two passes over a block -------------------------------------
+//
+// From 32 rows on, a batch of columns goes through two passes over a buffer
+// of the block instead of holding all its points at once:
+//   first  the stages of span 1 and 4, sixteen slots at a time: slot s is
+//          read from row rev(s); the results go to the buffer;
+//   last   the stages from span 16 on (for 256 rows radix-4 of span 16 and
+//          then the last, else only the last) on the points j + 16m of the
+//          buffer for each j < 16, stored to rows j + 16m.
+// Each pass is unrolled whole, so that every group is known at compile time.
+// The butterflies, their factors and their order per point are those of
+// fixed_lane_stages; only independent butterflies change places.
+
+// The butterfly of group g on q[0], q[l], q[2l], q[3l], the factors of a
+// general group from w[g] (group_twiddles).
+template <class V, bool Negative>
+LATFFT_INLINE inline void scalar_factor_butterfly(Point<V>* q, int l, int g,
+                                                  const Twiddles<double>* w, V c)
+{
+    if (g == 0) {
+        butterfly<Negative, Group::zero>(q[0], q[l], q[2 * l], q[3 * l], Twiddles<V>{}, V{});
+    } else if (g == 1) {
+        butterfly<Negative, Group::one>(q[0], q[l], q[2 * l], q[3 * l], Twiddles<V>{}, c);
+    } else {
+        butterfly<Negative, Group::general>(q[0], q[l], q[2 * l], q[3 * l], lane_twiddles<V>(w[g]),
+                                            c);
+    }
+}
+
+// The stages of span 1 (groups 4m .. 4m + 3) and span 4 (group m) on the
+// sixteen slots 16m .. 16m + 15, held in q.
+template <class V, bool Negative>
+LATFFT_INLINE inline void first_block_stages(Point<V>* q, int m, const Twiddles<double>* w, V c)
+{
+    for_each_index<4>([&](auto t) LATFFT_INLINE {
+        scalar_factor_butterfly<V, Negative>(q + 4 * t, 1, 4 * m + t, w, c);
+    });
+    for_each_index<4>(
+        [&](auto j) LATFFT_INLINE { scalar_factor_butterfly<V, Negative>(q + j, 4, m, w, c); });
+}
+
+// The stages from span 16 on of the plan of N points on the points j + 16m
+// (m < N / 16, any j < 16), held in q[m].
+template <class V, bool Negative, int N>
+LATFFT_INLINE inline void last_block_stages(Point<V>* q, const Twiddles<double>* w, V c)
+{
+    constexpr PowerOfTwoPlan plan =
+        power_of_two_plan(N, SignPolicy::conjugate_factors, Negative ? -1 : 1);
+    static_assert(plan.count() >= 3 && plan.count() <= 4 && plan.stage(1).span == 4);
+    static_assert(plan.conjugated_factors() == Negative && !plan.conjugated_last());
+    if constexpr (plan.count() == 4) {
+        // Radix-4 of span 16: group g on q[4g .. 4g + 3].
+        for_each_index<N / 64>([&](auto g) LATFFT_INLINE {
+            scalar_factor_butterfly<V, Negative>(q + 4 * g, 1, g, w, c);
+        });
+    }
+    constexpr PowerOfTwoStage last = plan.last();
+    constexpr int l = last.span / 16;
+    for_each_index<l>([&](auto m) LATFFT_INLINE {
+        if constexpr (last.kind == StageKind::radix4_last) {
+            butterfly<Negative, Group::zero>(q[m], q[m + l], q[m + 2 * l], q[m + 3 * l],
+                                             Twiddles<V>{}, V{});
+        } else {
+            radix2_butterfly(q[m], q[m + l]);
+        }
+    });
+}
+
+// Slots 16m .. 16m + 15 of the block at doubles p of the N rows through the
+// first two stages, into b. With Split the rows hold the block as the row
+// pass leaves it (small_column_batch), else interleaved.
+template <class V, bool Negative, int N, bool Split>
+LATFFT_INLINE inline void first_column_stages(double* const* a, int p, int m,
+                                              const Twiddles<double>* w, V c, Point<V>* b)
+{
+    Point<V> q[16];
+    for_each_index<16>([&](auto i) LATFFT_INLINE {
+        const double* at = a[bit_reversal<N>.at[16 * m + i]] + p;
+        if constexpr (Split) {
+            q[i] = {V::loadu(at), V::loadu(at + V::W)};
+        } else {
+            V::load_packed(at, q[i].r, q[i].i);
+        }
+    });
+    first_block_stages<V, Negative>(q, m, w, c);
+    for_each_index<16>([&](auto i) LATFFT_INLINE { b[16 * m + i] = q[i]; });
+}
+
+// Points j + 16m of the buffer (m < N / 16) through the stages from span 16
+// on, stored interleaved to rows j + 16m.
+template <class V, bool Negative, int N>
+LATFFT_INLINE inline void last_column_stages(double* const* a, int p, int j,
+                                             const Twiddles<double>* w, V c, const Point<V>* b)
+{
+    Point<V> q[static_cast<std::size_t>(N / 16)];
+    for_each_index<N / 16>([&](auto m) LATFFT_INLINE { q[m] = b[j + 16 * m]; });
+    last_block_stages<V, Negative, N>(q, w, c);
+    for_each_index<N / 16>(
+        [&](auto m) LATFFT_INLINE { V::store_packed(a[j + 16 * m] + p, q[m].r, q[m].i); });
+}
+
+// Every column stage of N rows (32 to 256) of n2 doubles, a multiple of
+// 2W, in blocks of W columns; Negative is the plan's conjugated_factors.
+template <class V, bool Negative, int N, bool Split>
+void column_block_passes(double* const* a, int n2, const double* table)
+{
+    // The factors of the general groups of the first stage; every other
+    // stage's are among them.
+    Twiddles<double> w[static_cast<std::size_t>(N / 4)] = {};
+    for (int g = 2; g < N / 4; ++g) {
+        w[g] = group_twiddles(g, table);
+    }
+    const V c = V::broadcast(table[2]);
+    Point<V> b[static_cast<std::size_t>(N)];
+    for (int p = 0; p < n2; p += 2 * V::W) {
+        for_each_index<N / 16>([&](auto m) LATFFT_INLINE {
+            first_column_stages<V, Negative, N, Split>(a, p, m, w, c, b);
+        });
+        for_each_index<16>(
+            [&](auto j) LATFFT_INLINE { last_column_stages<V, Negative, N>(a, p, j, w, c, b); });
+    }
+}
+
+// The shapes of the general passes whose columns take column_block_passes
+// after the rows' own transforms (simd/passes_2d.hpp): 128 rows of up to
+// 256 points, where the two passes are faster than the column strips (at
+// 256 rows they are not).
+constexpr int column_blocks_max_doubles = 512;
+
+template <class V>
+constexpr bool column_blocks_fit(int n1, int n2)
+{
+    return V::W == 8 && n1 == 128 && n2 >= 2 * V::W && n2 % (2 * V::W) == 0 &&
+           n2 <= column_blocks_max_doubles;
+}
+
 template <class V, bool Negative, int P>
 void small_row_pass(double* const* a, int n1, const Twiddles<V>* held, V c)
 {
@@ -217,10 +356,14 @@ void small_row_pass(double* const* a, int n1, const Twiddles<V>* held, V c)
 }
 
 template <class V, bool Negative, int N>
-void small_column_pass(double* const* a, int n2, const Twiddles<V>* held, V c)
+void small_column_pass(double* const* a, int n2, const Twiddles<V>* held, V c, const double* table)
 {
-    for (int p = 0; p < n2; p += 16) {
-        small_column_batch<V, Negative, N>(a, p, held, c);
+    if constexpr (N >= 32) {
+        column_block_passes<V, Negative, N, true>(a, n2, table);
+    } else {
+        for (int p = 0; p < n2; p += 16) {
+            small_column_batch<V, Negative, N>(a, p, held, c);
+        }
     }
 }
 
@@ -255,8 +398,9 @@ void small_passes_2d(int n1, int n2, double* const* a, const double* table)
     const V c = V::broadcast(table[2]);
     with_small_length(
         points, [&](auto p) { small_row_pass<V, Negative, decltype(p)::value>(a, n1, held, c); });
-    with_small_length(
-        n1, [&](auto n) { small_column_pass<V, Negative, decltype(n)::value>(a, n2, held, c); });
+    with_small_length(n1, [&](auto n) {
+        small_column_pass<V, Negative, decltype(n)::value>(a, n2, held, c, table);
+    });
 }
 
 }  // namespace

@@ -510,6 +510,19 @@ struct V8 {
             _mm512_castpd_si512(x.v),
             _mm512_setr_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN)))};
     }
+    // Every point with its real part negated, its parts exchanged (re, im)
+    // -> (im, re), its real part in both, its imaginary part in both.
+    static V8 negate_real_points(V8 x)
+    {
+        return {_mm512_castsi512_pd(_mm512_xor_si512(
+            _mm512_castpd_si512(x.v),
+            _mm512_setr_epi64(INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0)))};
+    }
+    static V8 swap_point_parts(V8 x) { return {_mm512_permute_pd(x.v, 0x55)}; }
+    static V8 real_parts_doubled(V8 x) { return {_mm512_movedup_pd(x.v)}; }
+    static V8 imag_parts_doubled(V8 x) { return {_mm512_permute_pd(x.v, 0xFF)}; }
+    // Per point, (a.im, b.re).
+    static V8 imag_real_of(V8 a, V8 b) { return {_mm512_shuffle_pd(a.v, b.v, 0x55)}; }
     static void transpose_points(V8& a, V8& b, V8& c, V8& d)
     {
         const __m512d t0 = _mm512_shuffle_f64x2(a.v, b.v, 0x44);  // a0 a1 b0 b1
@@ -521,6 +534,110 @@ struct V8 {
         c.v = _mm512_shuffle_f64x2(t1, t3, 0x88);
         d.v = _mm512_shuffle_f64x2(t1, t3, 0xDD);
     }
+};
+#endif
+
+// Two lines at once, where a kernel of V4 takes one line: its pointer and
+// vector types. A LinePair addresses the same place in two lines; a V4Pair
+// holds a V4 of each, line a's in the low 256-bit half and line b's in the
+// high half, and does what V4 does in each half (the same operations, lane
+// for lane). Factors read from the twiddle table go into both halves. Only
+// the moves of the whole-run kernels of 16 and 64 points are offered.
+struct LinePair {
+    double* a;
+    double* b;
+    LinePair operator+(std::ptrdiff_t k) const { return {a + k, b + k}; }
+};
+
+#ifdef __AVX512F__
+struct V4Pair {
+    static constexpr int W = 4;  // lanes of each line
+    using Half = V4;             // the vector of one line
+    V8 x;                        // the arithmetic is V8's, lane for lane
+
+    static V4Pair broadcast(double value) { return {V8::broadcast(value)}; }
+    static V4Pair both(V4 half) { return {{_mm512_broadcast_f64x4(half.v)}}; }
+    friend V4Pair operator+(V4Pair a, V4Pair b) { return {a.x + b.x}; }
+    friend V4Pair operator-(V4Pair a, V4Pair b) { return {a.x - b.x}; }
+    friend V4Pair operator*(V4Pair a, V4Pair b) { return {a.x * b.x}; }
+    friend V4Pair operator-(V4Pair a) { return {-a.x}; }
+
+    // The same 256 bits of both lines.
+    static __m512d load_both(LinePair p)
+    {
+        return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p.a)),
+                                  _mm256_loadu_pd(p.b), 1);
+    }
+    static void store_both(LinePair p, __m512d v)
+    {
+        _mm256_storeu_pd(p.a, _mm512_castpd512_pd256(v));
+        _mm256_storeu_pd(p.b, _mm512_extractf64x4_pd(v, 1));
+    }
+
+    // The factors (table reads), as V4's, in both halves; V4's and V8's
+    // turns are the same in each half.
+    static V4Pair loadu(const double* p) { return both(V4::loadu(p)); }
+    static void load_consecutive(const double* p, V4Pair& re, V4Pair& im)
+    {
+        V4 r, i;
+        V4::load_consecutive(p, r, i);
+        re = both(r);
+        im = both(i);
+    }
+    static V4Pair turn_real(V4Pair raw) { return {V8::turn_real(raw.x)}; }
+    static V4Pair turn_imag(V4Pair raw) { return {V8::turn_imag(raw.x)}; }
+
+    // V4's moves in each half (see V4).
+    static void load_packed(LinePair p, V4Pair& re, V4Pair& im)
+    {
+        const __m512d a = load_both(p);
+        const __m512d b = load_both(p + 4);
+        re.x.v = _mm512_unpacklo_pd(a, b);
+        im.x.v = _mm512_unpackhi_pd(a, b);
+    }
+    template <bool Reversed = false, int S = 1>
+    static void load_quads(LinePair p, V4Pair (&re)[4], V4Pair (&im)[4])
+    {
+        static_assert(S == 1);
+        __m512d raw[8];
+        for (int k = 0; k < 8; ++k) {
+            raw[k] = load_both(p + 4 * k);
+        }
+        constexpr int lane1 = Reversed ? 2 : 1;
+        constexpr int lane2 = Reversed ? 1 : 2;
+        for (int h = 0; h < 2; ++h) {
+            const __m512d re01 = _mm512_unpacklo_pd(raw[h], raw[2 * lane1 + h]);
+            const __m512d im01 = _mm512_unpackhi_pd(raw[h], raw[2 * lane1 + h]);
+            const __m512d re23 = _mm512_unpacklo_pd(raw[2 * lane2 + h], raw[6 + h]);
+            const __m512d im23 = _mm512_unpackhi_pd(raw[2 * lane2 + h], raw[6 + h]);
+            re[2 * h].x.v = _mm512_permutex2var_pd(re01, low_quarters(), re23);
+            re[2 * h + 1].x.v = _mm512_permutex2var_pd(re01, high_quarters(), re23);
+            im[2 * h].x.v = _mm512_permutex2var_pd(im01, low_quarters(), im23);
+            im[2 * h + 1].x.v = _mm512_permutex2var_pd(im01, high_quarters(), im23);
+        }
+    }
+    static void store_consecutive(LinePair p, V4Pair re, V4Pair im)
+    {
+        const __m512d even = _mm512_unpacklo_pd(re.x.v, im.x.v);
+        const __m512d odd = _mm512_unpackhi_pd(re.x.v, im.x.v);
+        store_both(p, _mm512_permutex2var_pd(even, low_quarters(), odd));
+        store_both(p + 4, _mm512_permutex2var_pd(even, high_quarters(), odd));
+    }
+    static void transpose(V4Pair& a, V4Pair& b, V4Pair& c, V4Pair& d)
+    {
+        V8::transpose_halves(a.x, b.x, c.x, d.x);
+    }
+    static V4Pair first_lanes_from(V4Pair lane0, V4Pair lane1, V4Pair rest)
+    {
+        return {{_mm512_mask_blend_pd(0x22, _mm512_mask_blend_pd(0x11, rest.x.v, lane0.x.v),
+                                      lane1.x.v)}};
+    }
+
+private:
+    // What V4's _mm256_permute2f128_pd(x, y, 0x20) and (x, y, 0x31) pick,
+    // in each half: the low (high) 128 bits of x, then those of y.
+    static __m512i low_quarters() { return _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13); }
+    static __m512i high_quarters() { return _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15); }
 };
 #endif
 

@@ -1,0 +1,334 @@
+// Batches of short contiguous lines under fft's sign policy, several lines
+// per vector, on the paths whose vectors hold two of the four-lane vectors
+// that the 1D engine's whole-run kernels take (AVX-512):
+//   - 16-point lines four at a time, a point per 128-bit lane (below);
+//   - 64-point lines, and the last one to three 16-point lines of a batch,
+//     through whole_64_points and whole_16_points (register_blocks.hpp) two
+//     at a time on vectors.hpp's V4Pair, line a in the low half of every
+//     vector and line b in the high half.
+//
+// Paired lines:
+// Each half performs exactly the operations the kernel performs on a line of
+// its own, with the same factors (read from the table into both halves), so
+// every line gets the bits of fft (workspace.hpp) of that line alone: the
+// stages of the conjugate_data plan, its conjugating permutation in the
+// loads and its conjugating last stage. A batch of an odd number of lines
+// takes its last line through the four-lane kernel alone. The set-up of the
+// 1D engine (its path's entry, the twiddle table's check, the plan) is made
+// once per batch instead of once per line. The four-line kernel of 16
+// points states its own order below.
+//
+// Internal linkage, as for radix4_detail.hpp.
+#pragma once
+
+#include <algorithm>
+#include <type_traits>
+
+#include "fft/lines_batch_detail.hpp"
+#include "fft/power_of_two_plan.hpp"
+#include "fft/simd/lines.hpp"
+#include "fft/simd/register_blocks.hpp"
+#include "fft/simd/vectors.hpp"
+
+namespace latfft::fft_detail {
+// Internal linkage on purpose: see the top of radix4_detail.hpp.
+namespace {  // NOLINT(cert-dcl59-cpp)
+
+// The longest lines the paired kernels take.
+inline constexpr int paired_line_points = 64;
+
+// The vector of two lines for a path's wide vector V (void: none), and the
+// longest contiguous lines a batch on vectors V takes: 64-point lines where
+// they pair, else those of the lane kernels.
+template <class V>
+struct LinePairs {
+    using type = void;
+    static constexpr int contiguous_points = lane_contiguous_points_max;
+};
+#ifdef __AVX512F__
+template <>
+struct LinePairs<V8> {
+    using type = V4Pair;
+    static constexpr int contiguous_points = paired_line_points;
+};
+#endif
+
+// Whether the batch is one these kernels take: contiguous lines of 16 or 64
+// points under fft's sign policy. Measured on the avx512 path, one core,
+// beside FFTW in the same runs: 100000 lines of 16 points four at a time in
+// about 0.6 of the time of the eight-line register kernel of lines.hpp;
+// 64-point lines two at a time (in cache) in about 0.8 of the time of the
+// 1D engine line by line.
+inline bool takes_pairs(const LineBatch& t)
+{
+    return (t.points == 16 || t.points == 64) && t.signs == LineSigns::one_d &&
+           t.point_stride == 2 && t.line_stride == 2 * static_cast<std::ptrdiff_t>(t.points);
+}
+
+// The whole transform of the run (or pair of runs) at a, of 16 or 64 points.
+template <class V, class P>
+LATFFT_INLINE inline void whole_run(int points, P a, Conjugation c, Conjugation last,
+                                    const double* table)
+{
+    if (points == 16) {
+        whole_16_points<V, false>(a, a, c, last, table);
+    } else {
+        whole_64_points<V, false>(a, a, c, last, table);
+    }
+}
+
+// --- 16-point lines four at a time, a point per 128-bit lane --------------
+//
+// On eight-lane vectors, contiguous 16-point lines go four at a time: vector
+// j holds point j of the four lines (line k's in the k-th 128-bit lane, real
+// part first), read and written through 4 x 4 transposes of points. The
+// butterflies are those of the 16-point plan (the radix-4 stage of span 1,
+// groups 0 .. 3, then the last radix-4 stage of span 4) in complex arithmetic
+// on interleaved points. Every real operation of radix4_detail.hpp's
+// butterflies is performed once, in its lane, on the same operands; where
+// the scalar form subtracts a value, the vector form may add the negated
+// value, which rounds the same to the bit (a - b and a + (-b), zeros
+// included), and products of negated factors are the negated products.
+// With no lane wasted on another group's form and the points in 16 of the
+// 32 registers, this takes fewer instructions per line than either the
+// paired kernel or the eight-line register kernel of lines.hpp.
+
+template <class V>
+concept HoldsPointLanes = TransposesPoints<V> && requires(V x)
+{
+    {
+        V::negate_real_points(x)
+        } -> std::same_as<V>;
+    {
+        V::swap_point_parts(x)
+        } -> std::same_as<V>;
+    {
+        V::real_parts_doubled(x)
+        } -> std::same_as<V>;
+    {
+        V::imag_parts_doubled(x)
+        } -> std::same_as<V>;
+    {
+        V::imag_real_of(x, x)
+        } -> std::same_as<V>;
+};
+
+// A factor w on interleaved points: (w.r, w.r) and (-w.i, w.i) per point.
+template <class V>
+struct PointFactor {
+    V r, s;
+};
+
+template <class V>
+PointFactor<V> point_factor(double re, double im)
+{
+    return {V::broadcast(re), V::negate_real_points(V::broadcast(im))};
+}
+
+// w z: (w.r z.r - w.i z.i, w.r z.i + w.i z.r).
+template <class V>
+LATFFT_INLINE inline V times(const PointFactor<V>& w, V z)
+{
+    return w.r * z + w.s * V::swap_point_parts(z);
+}
+
+// The factors of groups 2 and 3 of the stage of span 1, and the cosine of
+// 45 degrees (group 1's), for every batch of 16-point lines.
+template <class V>
+struct SixteenPointFactors {
+    PointFactor<V> w[2][3];  // group 2 + g: w1, w2, w3
+    V c;
+};
+
+template <class V>
+SixteenPointFactors<V> sixteen_point_factors(const double* table)
+{
+    SixteenPointFactors<V> f{};
+    for (int g = 0; g < 2; ++g) {
+        const Twiddles<double> w = group_twiddles(2 + g, table);
+        f.w[g][0] = point_factor<V>(w.w1r, w.w1i);
+        f.w[g][1] = point_factor<V>(w.w2r, w.w2i);
+        f.w[g][2] = point_factor<V>(w.w3r, w.w3i);
+    }
+    f.c = V::broadcast(table[2]);
+    return f;
+}
+
+// The butterflies of the positive direction (butterfly<false, G>) and the
+// last stage that stores conjugates (last_radix4_conjugate), on interleaved
+// points. t = (-x3.i, x3.r) is i x3.
+template <class V>
+LATFFT_INLINE inline void point_butterfly_zero(V& a0, V& a1, V& a2, V& a3)
+{
+    const V x0 = a0 + a1, x1 = a0 - a1, x2 = a2 + a3, x3 = a2 - a3;
+    const V t = V::negate_real_points(V::swap_point_parts(x3));
+    a0 = x0 + x2;
+    a2 = x0 - x2;
+    a1 = x1 + t;  // (x1.r - x3.i, x1.i + x3.r)
+    a3 = x1 - t;  // (x1.r + x3.i, x1.i - x3.r)
+}
+
+template <class V>
+LATFFT_INLINE inline void point_butterfly_one(V& a0, V& a1, V& a2, V& a3, V c)
+{
+    const V x0 = a0 + a1, x1 = a0 - a1, x2 = a2 + a3, x3 = a2 - a3;
+    a0 = x0 + x2;
+    a2 = V::imag_real_of(x2 - x0, x0 - x2);  // (x2.i - x0.i, x0.r - x2.r)
+    const V s3 = V::swap_point_parts(x3);
+    const V u = x1 + V::negate_real_points(s3);  // (ur, ui)
+    // ((ur - ui) c, (ur + ui) c)
+    a1 = (V::real_parts_doubled(u) + V::negate_real_points(V::imag_parts_doubled(u))) * c;
+    const V pq = s3 + V::conjugate_points(x1);  // (p, q) = (x3.i + x1.r, x3.r - x1.i)
+    // ((q - p) c, (q + p) c)
+    a3 = (V::imag_parts_doubled(pq) + V::negate_real_points(V::real_parts_doubled(pq))) * c;
+}
+
+template <class V>
+LATFFT_INLINE inline void point_butterfly_general(V& a0, V& a1, V& a2, V& a3,
+                                                  const PointFactor<V> (&w)[3])
+{
+    const V x0 = a0 + a1, x1 = a0 - a1, x2 = a2 + a3, x3 = a2 - a3;
+    const V t = V::negate_real_points(V::swap_point_parts(x3));
+    a0 = x0 + x2;
+    a2 = times(w[1], x0 - x2);
+    a1 = times(w[0], x1 + t);
+    a3 = times(w[2], x1 - t);
+}
+
+template <class V>
+LATFFT_INLINE inline void point_last_conjugate(V& a0, V& a1, V& a2, V& a3)
+{
+    const V n0 = V::conjugate_points(a0), c1 = V::conjugate_points(a1);
+    // x0 = (a0.r + a1.r, -a0.i - a1.i), x1 = (a0.r - a1.r, -a0.i + a1.i)
+    const V x0 = n0 + c1, x1 = n0 - c1, x2 = a2 + a3, x3 = a2 - a3;
+    const V c2 = V::conjugate_points(x2), s3 = V::swap_point_parts(x3);
+    a0 = x0 + c2;  // (x0.r + x2.r, x0.i - x2.i)
+    a2 = x0 - c2;  // (x0.r - x2.r, x0.i + x2.i)
+    a1 = x1 - s3;  // (x1.r - x3.i, x1.i - x3.r)
+    a3 = x1 + s3;  // (x1.r + x3.i, x1.i + x3.r)
+}
+
+// rev over two bits.
+constexpr int rev2[4] = {0, 2, 1, 3};
+
+// The four 16-point lines at `from` (`line` doubles apart) into `to` (the
+// same places, or another array's). Point j of the permuted run is input
+// point rev(j), so group g of the first stage takes points r, r + 8, r + 4,
+// r + 12 (r = rev2[g]), and the results stay where their inputs were: after
+// the first stage, position 4 g + c is in p[4 rev2[c] + rev2[g]], the last
+// stage's butterfly j takes positions j + 4 q (q = 0 .. 3) and leaves output
+// point j + 4 q there.
+// Conjugated: the negative direction, whose permutation conjugates the
+// points and whose last stage stores conjugates (fft's policy).
+template <class V, bool Conjugated>
+LATFFT_INLINE inline void four_sixteen_point_lines(const double* from, double* to,
+                                                   std::ptrdiff_t line,
+                                                   const SixteenPointFactors<V>& f)
+{
+    V p[16];  // p[j]: point j of the four lines
+    unrolled<4>([&](auto m) LATFFT_INLINE {
+        constexpr int j0 = 4 * decltype(m)::value;
+        V r[4];
+        unrolled<4>([&](auto k) LATFFT_INLINE {
+            r[decltype(k)::value] = V::loadu(from + decltype(k)::value * line + 2 * j0);
+        });
+        V::transpose_points(r[0], r[1], r[2], r[3]);
+        unrolled<4>([&](auto q) LATFFT_INLINE {
+            constexpr int i = decltype(q)::value;
+            p[j0 + i] = Conjugated ? V::conjugate_points(r[i]) : r[i];
+        });
+    });
+    point_butterfly_zero(p[0], p[8], p[4], p[12]);
+    point_butterfly_one(p[2], p[10], p[6], p[14], f.c);
+    point_butterfly_general(p[1], p[9], p[5], p[13], f.w[0]);
+    point_butterfly_general(p[3], p[11], p[7], p[15], f.w[1]);
+    unrolled<4>([&](auto j) LATFFT_INLINE {
+        constexpr int b = 4 * rev2[decltype(j)::value];
+        if constexpr (Conjugated) {
+            point_last_conjugate(p[b], p[b + 2], p[b + 1], p[b + 3]);
+        } else {
+            point_butterfly_zero(p[b], p[b + 2], p[b + 1], p[b + 3]);
+        }
+    });
+    // Output point 4 m + t is in p[4 rev2[t] + rev2[m]].
+    unrolled<4>([&](auto m) LATFFT_INLINE {
+        constexpr int mm = decltype(m)::value;
+        V r[4] = {p[rev2[mm]], p[8 + rev2[mm]], p[4 + rev2[mm]], p[12 + rev2[mm]]};
+        V::transpose_points(r[0], r[1], r[2], r[3]);
+        unrolled<4>([&](auto k) LATFFT_INLINE {
+            V::storeu(to + decltype(k)::value * line + 8 * mm, r[decltype(k)::value]);
+        });
+    });
+}
+
+// Lines [0, 4 (lines / 4)) of the batch, four at a time; returns the first
+// line left.
+template <class V>
+int sixteen_point_quads(const LineBatch& t, const PowerOfTwoPlan& plan)
+{
+    const SixteenPointFactors<V> f = sixteen_point_factors<V>(t.table);
+    const std::ptrdiff_t line = t.line_stride;
+    const int quads = t.lines / 4 * 4;
+    // Under fft's policy the permutation conjugates exactly when the last
+    // stage does.
+    with_last(plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none, [&](auto last) {
+        constexpr bool conjugated = decltype(last)::value == Conjugation::conjugate;
+        for (int k = 0; k < quads; k += 4) {
+            four_sixteen_point_lines<V, conjugated>(t.src + k * line, t.a + k * line, line, f);
+        }
+    });
+    return quads;
+}
+
+// Lines [from, lines) of the batch, two at a time.
+template <class VP>
+void paired_lines(const LineBatch& t, int from)
+{
+    const PowerOfTwoPlan plan = line_plan(t);
+    const Conjugation c = plan.permutation() == PermutationKind::bit_reverse_conjugate
+                              ? Conjugation::conjugate
+                              : Conjugation::none;
+    const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
+    const std::ptrdiff_t line = t.line_stride;
+    // Out of place, each pair is copied to where its results go and
+    // transformed there.
+    const auto place = [&](int k, int count) {
+        if (t.src != t.a) {
+            std::copy_n(t.src + k * line, count * line, t.a + k * line);
+        }
+    };
+    int k = from;
+    for (; k + 2 <= t.lines; k += 2) {
+        place(k, 2);
+        double* a = t.a + k * line;
+        whole_run<VP>(t.points, LinePair{a, a + line}, c, last, t.table);
+    }
+    if (k < t.lines) {
+        place(k, 1);
+        whole_run<typename VP::Half>(t.points, t.a + k * line, c, last, t.table);
+    }
+}
+
+// A path's batch entry: the paired kernel where it applies, else the lane
+// kernels of lines.hpp.
+template <class V>
+void wide_line_batch(const LineBatch& t)
+{
+    using VP = typename LinePairs<V>::type;
+    if constexpr (!std::is_void_v<VP>) {
+        if (takes_pairs(t)) {
+            int k = 0;
+            if constexpr (HoldsPointLanes<V>) {
+                if (t.points == 16) {
+                    k = sixteen_point_quads<V>(t, line_plan(t));
+                }
+            }
+            paired_lines<VP>(t, k);
+            return;
+        }
+    }
+    transform_line_batch<V>(t);
+}
+
+}  // namespace
+}  // namespace latfft::fft_detail
