@@ -39,6 +39,15 @@ struct AnyLengthAccess {
         ws.engine_fft(n, direction, reinterpret_cast<double*>(x));
     }
 
+    // The same from the points at src (apart from x) into x.
+    static void engine(const C* src, C* x, std::size_t points, int direction, FftWorkspace& ws)
+    {
+        const int n = 2 * static_cast<int>(points);
+        ws.grow(fft_int_work_length(n), fft_twiddle_table_length(n));
+        ws.engine_fft_from(n, direction, reinterpret_cast<const double*>(src),
+                           reinterpret_cast<double*>(x));
+    }
+
     // Grows the work arrays and builds the twiddle table for transforms of
     // `points` points, so that later calls only read the table.
     static void reserve(FftWorkspace& ws, std::size_t points)
@@ -262,12 +271,20 @@ void line_plan_on(const LinePlan& plan, fft_detail::FftPath path, C* x, int dire
 
 void transform_points(C* x, std::size_t n, int direction, FftWorkspace& ws)
 {
+    transform_points(x, x, n, direction, ws);
+}
+
+void transform_points(const C* src, C* x, std::size_t n, int direction, FftWorkspace& ws)
+{
     if (is_power_of_two(n)) {
-        AnyLengthAccess::engine(x, n, direction, ws);
+        AnyLengthAccess::engine(src, x, n, direction, ws);
     } else if (const MixedPlan* plan = AnyLengthAccess::mixed(ws, n)) {
-        run_mixed_plan_on(fft_detail::active_path(), *plan, direction, x,
+        run_mixed_plan_on(fft_detail::active_path(), *plan, direction, src, x,
                           AnyLengthAccess::convolution(ws, plan->scratch_points));
     } else {
+        if (src != x) {
+            std::copy_n(src, n, x);
+        }
         chirp_z(x, n, direction, ws);
     }
 }

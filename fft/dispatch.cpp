@@ -1,6 +1,8 @@
 // Chooses the widest code path the running CPU supports, once, and routes the
 // public entry points to it through the paths' tables of entry points.
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 
 #include "fft/fft.hpp"
@@ -17,6 +19,13 @@ namespace {
 void reference_fft_entry(int n, int direction, double* a, int* int_work, double* twiddle_table,
                          TaskRunner*)
 {
+    reference_complex_fft(n, direction, a, int_work, twiddle_table);
+}
+
+void reference_fft_from_entry(int n, int direction, const double* src, double* a, int* int_work,
+                              double* twiddle_table, TaskRunner*)
+{
+    std::memcpy(a, src, static_cast<std::size_t>(n) * sizeof(double));
     reference_complex_fft(n, direction, a, int_work, twiddle_table);
 }
 
@@ -94,9 +103,9 @@ inline FftPath current_path()
 
 }  // namespace
 
-const PathEntries reference_entries = {&reference_fft_entry, &reference_fft_2d_entry,
-                                       &transform_line_batch<V1>, V1::W,
-                                       lane_contiguous_points_max};
+const PathEntries reference_entries = {&reference_fft_entry,       &reference_fft_2d_entry,
+                                       &transform_line_batch<V1>,  V1::W,
+                                       lane_contiguous_points_max, &reference_fft_from_entry};
 
 const MixedEntries reference_mixed_entries = {
     &run_mixed_plan<double>, &run_mixed_plan_lines<double>, &run_mixed_plan_rows<double>,
@@ -148,6 +157,16 @@ void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work
     entries_of(path).complex_fft(n, direction, a, int_work, twiddle_table, runner);
 }
 
+void complex_fft_from_on(FftPath path, int n, int direction, const double* src, double* a,
+                         int* int_work, double* twiddle_table, TaskRunner* runner)
+{
+    if (src == a) {
+        complex_fft_on(path, n, direction, a, int_work, twiddle_table, runner);
+        return;
+    }
+    entries_of(path).complex_fft_from(n, direction, src, a, int_work, twiddle_table, runner);
+}
+
 void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a, int* int_work,
                        double* twiddle_table, TaskRunner* runner, double* column_scratch)
 {
@@ -189,7 +208,15 @@ const fft_detail::MixedEntries& mixed_entries_of(fft_detail::FftPath path)
 void detail::run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
                                std::complex<double>* x, std::complex<double>* scratch)
 {
-    mixed_entries_of(path).run_plan(plan, direction, reinterpret_cast<double*>(x),
+    run_mixed_plan_on(path, plan, direction, x, x, scratch);
+}
+
+void detail::run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                               const std::complex<double>* src, std::complex<double>* x,
+                               std::complex<double>* scratch)
+{
+    mixed_entries_of(path).run_plan(plan, direction, reinterpret_cast<const double*>(src),
+                                    reinterpret_cast<double*>(x),
                                     reinterpret_cast<double*>(scratch));
 }
 

@@ -40,6 +40,11 @@ void force_path(FftPath path);
 // neighbouring columns into it and transforms them there (the same bits).
 void complex_fft_on(FftPath path, int n, int direction, double* a, int* int_work,
                     double* twiddle_table, TaskRunner* runner = nullptr);
+// complex_fft_on of the n/2 points at src into a (src is a, or n doubles
+// apart from it, left unchanged): the bits of copying src to a first, with
+// the copy left to the transform's first pass where it can read src.
+void complex_fft_from_on(FftPath path, int n, int direction, const double* src, double* a,
+                         int* int_work, double* twiddle_table, TaskRunner* runner = nullptr);
 void complex_fft_2d_on(FftPath path, int n1, int n2, int direction, double* const* a, int* int_work,
                        double* twiddle_table, TaskRunner* runner = nullptr,
                        double* column_scratch = nullptr);

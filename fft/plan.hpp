@@ -152,6 +152,11 @@ std::vector<int> plan_factors(std::size_t n);
 // once, each with its own x and scratch.
 void run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
                        std::complex<double>* x, std::complex<double>* scratch);
+// The same from the n points at src (apart from x and scratch, and left
+// unchanged) into x: the bits of copying src to x first, without the copy.
+void run_mixed_plan_on(fft_detail::FftPath path, const MixedPlan& plan, int direction,
+                       const std::complex<double>* src, std::complex<double>* x,
+                       std::complex<double>* scratch);
 
 // The plan over `count` lines of plan.n points side by side (point j of line
 // c at [j stride + c], stride >= count: count for lines stored point-major, a

@@ -69,6 +69,11 @@ struct RealFftAccess {
     {
         ws.engine_fft(static_cast<int>(n), direction, a);
     }
+    static void engine_fft_from(FftWorkspace& ws, std::size_t n, int direction, const double* src,
+                                double* a)
+    {
+        ws.engine_fft_from(static_cast<int>(n), direction, src, a);
+    }
     static void engine_fft_2d(FftWorkspace& ws, std::size_t rows, std::size_t cols, int direction,
                               double* const* row_table)
     {
@@ -420,6 +425,20 @@ void half_transform(FftWorkspace& ws, std::size_t n, int direction, double* a)
     }
 }
 
+// The same of the n/2 points at src (apart from a) into a, with the bits of
+// copying them to a first: the transform's first pass reads src.
+void half_transform_from(FftWorkspace& ws, std::size_t n, int direction, const double* src,
+                         double* a)
+{
+    if (is_power_of_two(n)) {
+        RealFftAccess::reserve_engine(ws, n / 2);
+        RealFftAccess::engine_fft_from(ws, n, direction, src, a);
+    } else {
+        detail::transform_points(reinterpret_cast<const std::complex<double>*>(src),
+                                 reinterpret_cast<std::complex<double>*>(a), n / 2, direction, ws);
+    }
+}
+
 std::string spectrum_of(std::size_t n)
 {
     return "the spectrum of " + std::to_string(n) + " real values";
@@ -532,10 +551,10 @@ void rfft(std::span<const double> in, std::span<std::complex<double>> out, FftWo
         }
         return;
     }
-    // z in the first n/2 points of `out`, transformed and split in place.
+    // z (the input as n/2 points) transformed into the first n/2 points of
+    // `out`, and split there in place.
     auto* a = reinterpret_cast<double*>(out.data());
-    std::memcpy(a, in.data(), n * sizeof(double));
-    half_transform(ws, n, -1, a);
+    half_transform_from(ws, n, -1, in.data(), a);
     const Factors f = factors_for(ws, n);
     split_pairs(a, a, n / 2, n / 4, f.table, f.stride);
     split_own_ends(a, n / 2);

@@ -206,6 +206,13 @@ void engine_fft(int n, int direction, double* a, int* int_work, double* twiddle_
                                pool);
 }
 
+void engine_fft_from(int n, int direction, const double* src, double* a, int* int_work,
+                     double* twiddle_table, ThreadPool* pool)
+{
+    fft_detail::complex_fft_from_on(fft_detail::active_path(), n, direction, src, a, int_work,
+                                    twiddle_table, pool);
+}
+
 void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
                    double* twiddle_table, ThreadPool* pool, double* column_scratch)
 {

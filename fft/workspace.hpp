@@ -157,6 +157,9 @@ private:
 // when pool is null): the results of complex_fft and complex_fft_2d.
 void engine_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
                 ThreadPool* pool);
+// engine_fft of the points at src (apart from a, left unchanged) into a.
+void engine_fft_from(int n, int direction, const double* src, double* a, int* int_work,
+                     double* twiddle_table, ThreadPool* pool);
 void engine_fft_2d(int n1, int n2, int direction, double* const* a, int* int_work,
                    double* twiddle_table, ThreadPool* pool, double* column_scratch);
 // The scratch engine_fft_2d's buffered passes take for n1 rows of n2 doubles
@@ -225,6 +228,11 @@ private:
     void engine_fft(int n, int direction, double* a)
     {
         detail::engine_fft(n, direction, a, int_work(), twiddle_table(), pool_.get(threads_));
+    }
+    void engine_fft_from(int n, int direction, const double* src, double* a)
+    {
+        detail::engine_fft_from(n, direction, src, a, int_work(), twiddle_table(),
+                                pool_.get(threads_));
     }
     void engine_fft_2d(int n1, int n2, int direction, double* const* rows)
     {
@@ -322,6 +330,10 @@ namespace detail {
 // engine unchanged, any other n (rows, cols) up to any_length_limit to its
 // mixed-radix plan or the chirp-z transform (plan.hpp's rule).
 void transform_points(std::complex<double>* x, std::size_t n, int direction, FftWorkspace& ws);
+// The same from the n points at src (x, or apart from it and left
+// unchanged) into x: the bits of copying src to x first.
+void transform_points(const std::complex<double>* src, std::complex<double>* x, std::size_t n,
+                      int direction, FftWorkspace& ws);
 void transform_matrix(std::complex<double>* x, std::size_t rows, std::size_t cols, int direction,
                       FftWorkspace& ws);
 // Each column of the rows x cols matrix at x, in place, in blocks of

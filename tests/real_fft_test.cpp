@@ -251,7 +251,9 @@ TEST(RealFft, TwoDimensionalIsTheComplexTransformsLeftHalf)
 TEST(RealFft, OneRowGivesTheBitsOfTheOneDimensionalTransform)
 {
     FftWorkspace ws;
-    std::vector<std::size_t> lengths = {6, 10, 30, 1000, 1920};
+    // 10^6: its half transform runs depth first (plan.hpp), the 1D one
+    // reading the input where it lies.
+    std::vector<std::size_t> lengths = {6, 10, 30, 1000, 1920, 1000000};
     for (std::size_t n = 1; n <= 4096; n *= 2) {
         lengths.push_back(n);
     }

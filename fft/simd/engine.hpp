@@ -55,29 +55,32 @@ constexpr int short_max_doubles = 256;
 
 // The short entry: 16 to 128 points (32 <= n <= short_max_doubles), the
 // whole plan straight through in registers (128 points block by block), the
-// permutation in the loads (register_blocks.hpp). Kept out of line, so that
-// the shortest transforms pay neither the frame nor the set-up of the long
-// path.
+// permutation in the loads (register_blocks.hpp), which read src (a, or n
+// doubles apart from it). Kept out of line, so that the shortest transforms
+// pay neither the frame nor the set-up of the long path.
 template <class VN>
 requires HoldsQuads<VN>
-__attribute__((noinline)) void short_complex_fft(int n, int direction, double* a, int* int_work,
-                                                 double* twiddle_table)
+__attribute__((noinline)) void short_complex_fft(int n, int direction, const double* src, double* a,
+                                                 int* int_work, double* twiddle_table)
 {
     ensure_twiddles(n, int_work, twiddle_table);
     const auto [plan, c, last] = one_dimensional_plan(n, direction);
     switch (n) {
-    case 32: whole_16_points<VN, false>(a, c, last, twiddle_table); return;
-    case 64: whole_32_points<VN, false>(a, c, last, twiddle_table); return;
-    case 128: whole_64_points<VN, false>(a, c, last, twiddle_table); return;
-    default: whole_128_points<VN, false>(a, c, last, twiddle_table); return;
+    case 32: whole_16_points<VN, false>(src, a, c, last, twiddle_table); return;
+    case 64: whole_32_points<VN, false>(src, a, c, last, twiddle_table); return;
+    case 128: whole_64_points<VN, false>(src, a, c, last, twiddle_table); return;
+    default: whole_128_points<VN, false>(src, a, c, last, twiddle_table); return;
     }
 }
 
 // Transforms of more than 8 points, and with HoldsQuads<VN> of more than
-// short_max_doubles doubles.
+// short_max_doubles doubles, from src (a, or n doubles apart from it). The
+// register kernels and the permutation's block exchanges read a source
+// apart directly; the other forms copy it into a first.
 template <class VW, class VN>
-__attribute__((noinline)) void long_complex_fft(int n, int direction, double* a, int* int_work,
-                                                double* twiddle_table, TaskRunner* runner)
+__attribute__((noinline)) void long_complex_fft(int n, int direction, const double* src, double* a,
+                                                int* int_work, double* twiddle_table,
+                                                TaskRunner* runner)
 {
     ensure_twiddles(n, int_work, twiddle_table);
     if (n < parallel_min_doubles) {
@@ -89,37 +92,48 @@ __attribute__((noinline)) void long_complex_fft(int n, int direction, double* a,
     // loads (register_blocks.hpp).
     if constexpr (HoldsOctets<VW>) {
         if (n == 512) {
-            whole_256_points<VW, false>(a, c, last, twiddle_table);
+            whole_256_points<VW, false>(src, a, c, last, twiddle_table);
             return;
         }
         if (n >= 1024 && n <= gathered_max_doubles) {
-            whole_through_blocks<VW, false>(a, n, c, last, twiddle_table);
+            whole_through_blocks<VW, false>(src, a, n, c, last, twiddle_table);
             return;
         }
     }
     int* offsets = int_work + 2;
     const PermutationPlan permutation = plan_permutation<VN>(n, offsets);
-    const FirstStage first =
-        permute_with_blocks<VW, VN, false>(permutation, offsets, a, c, twiddle_table, runner);
+    const FirstStage first = permute_with_blocks<VW, VN, false>(
+        permutation, offsets, a, c, twiddle_table, runner, src != a ? src : nullptr);
     run_stages<VW, VN, false>(a, plan, first, twiddle_table, runner);
 }
 
-// Three tail calls, so that no entry pays another's frame.
+// The transform of the n/2 points at src into a: src is a (in place) or n
+// doubles apart from it, left unchanged; the bits are those of the
+// transform in place. Three tail calls, so that no entry pays another's
+// frame.
 template <class VW, class VN>
-void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
-                      TaskRunner* runner)
+void wide_complex_fft_from(int n, int direction, const double* src, double* a, int* int_work,
+                           double* twiddle_table, TaskRunner* runner)
 {
     if (n <= 16) {
+        copy_in(src != a ? src : nullptr, a, n);
         reference_complex_fft(n, direction, a, int_work, twiddle_table);
         return;
     }
     if constexpr (HoldsQuads<VN>) {
         if (n <= short_max_doubles) {
-            short_complex_fft<VN>(n, direction, a, int_work, twiddle_table);
+            short_complex_fft<VN>(n, direction, src, a, int_work, twiddle_table);
             return;
         }
     }
-    long_complex_fft<VW, VN>(n, direction, a, int_work, twiddle_table, runner);
+    long_complex_fft<VW, VN>(n, direction, src, a, int_work, twiddle_table, runner);
+}
+
+template <class VW, class VN>
+void wide_complex_fft(int n, int direction, double* a, int* int_work, double* twiddle_table,
+                      TaskRunner* runner)
+{
+    wide_complex_fft_from<VW, VN>(n, direction, a, a, int_work, twiddle_table, runner);
 }
 
 template <class VW, class VN>
@@ -141,8 +155,12 @@ void wide_complex_fft_2d(int n1, int n2, int direction, double* const* a, int* i
 template <class VW, class VN>
 constexpr PathEntries wide_entries()
 {
-    return {&wide_complex_fft<VW, VN>, &wide_complex_fft_2d<VW, VN>, &wide_line_batch<VW>, VW::W,
-            LinePairs<VW>::contiguous_points};
+    return {&wide_complex_fft<VW, VN>,
+            &wide_complex_fft_2d<VW, VN>,
+            &wide_line_batch<VW>,
+            VW::W,
+            LinePairs<VW>::contiguous_points,
+            &wide_complex_fft_from<VW, VN>};
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ struct PathEntries {
     void (*line_batch)(const LineBatch& batch);
     int line_lanes;
     int contiguous_line_points;  // lines_batch_detail.hpp's contiguous_line_points
+    // complex_fft of the points at src (n doubles apart from a, left
+    // unchanged) into a: the bits of copying src to a first.
+    void (*complex_fft_from)(int n, int direction, const double* src, double* a, int* int_work,
+                             double* twiddle_table, TaskRunner* runner);
 };
 
 extern const PathEntries reference_entries;
@@ -31,8 +35,9 @@ extern const PathEntries avx512_entries;
 #endif
 
 // The runners of mixed-radix plans (simd/mixed_stages.hpp), one per path:
-// the plan over the plan.n points at x (interleaved doubles) in place, with
-// plan.scratch_points points of scratch.
+// run_plan: the plan over the plan.n points at src (interleaved doubles)
+// into x, with plan.scratch_points points of scratch; src is x (in place) or
+// apart from x and scratch, the same bits either way.
 // run_lines: `count` lines side by side (point j of line c at doubles
 // j * point + 2 c, point >= 2 * count), read at src and written at x (the
 // same places), with 2 plan.n count points of scratch.
@@ -40,7 +45,8 @@ extern const PathEntries avx512_entries;
 // 2 plan.n count points of scratch.
 // products: Bluestein's products of n points (chirp_products).
 struct MixedEntries {
-    void (*run_plan)(const detail::MixedPlan& plan, int direction, double* x, double* scratch);
+    void (*run_plan)(const detail::MixedPlan& plan, int direction, const double* src, double* x,
+                     double* scratch);
     void (*run_lines)(const detail::MixedPlan& plan, int direction, const double* src, double* x,
                       std::size_t point, double* scratch, std::size_t count);
     void (*run_rows)(const detail::MixedPlan& plan, int direction, double* x, std::size_t line,

@@ -71,9 +71,9 @@ LATFFT_INLINE inline void whole_run(int points, P a, Conjugation c, Conjugation 
                                     const double* table)
 {
     if (points == 16) {
-        whole_16_points<V, false>(a, c, last, table);
+        whole_16_points<V, false>(a, a, c, last, table);
     } else {
-        whole_64_points<V, false>(a, c, last, table);
+        whole_64_points<V, false>(a, a, c, last, table);
     }
 }
 

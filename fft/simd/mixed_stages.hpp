@@ -19,6 +19,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -767,28 +768,37 @@ template <class V, bool Backward>
 void run_pass(const detail::MixedPlan& plan, std::size_t s, std::size_t stages, const double* in,
               double* out);
 
-// The plan over the n points at x (interleaved doubles), with n points of
-// scratch: one pass per stage or per pair of stages (pass_stages), from the
-// data into the other array of the two and back, so that the last pass
-// writes the data. With an odd number of passes the first runs in place: a
-// single stage 0, or the closing pair of a plan of two stages (both read
-// whole before they write); a pair across i never does, so where it would be
-// that first pass, stage 0 runs alone.
+// The plan over the n points at src (interleaved doubles) into x, with
+// plan.scratch_points points of scratch: one pass per stage or per pair of
+// stages (pass_stages), from the data into the other array of the two and
+// back, so that the last pass writes x. src is x (in place) or n points
+// apart from x and scratch. In place, with an odd number of passes the first
+// runs in place: a single stage 0, or the closing pair of a plan of two
+// stages (both read whole before they write); a pair across i never does, so
+// where it would be that first pass, stage 0 runs alone. From a source
+// apart, the first pass reads it and no pass runs in place.
 template <class V, bool Backward>
-void run_depth_first(const detail::MixedPlan& plan, double* x, double* scratch);
+void run_depth_first(const detail::MixedPlan& plan, const double* src, double* x, double* scratch);
 
 template <class V>
-void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, double* scratch)
+void run_mixed_plan(const detail::MixedPlan& plan, int direction, const double* src, double* x,
+                    double* scratch)
 {
     if (plan.depth_outer > 0) {
         if (direction >= 0) {
-            run_depth_first<V, true>(plan, x, scratch);
+            run_depth_first<V, true>(plan, src, x, scratch);
         } else {
-            run_depth_first<V, false>(plan, x, scratch);
+            run_depth_first<V, false>(plan, src, x, scratch);
         }
         return;
     }
     const std::size_t count = plan.stages.size();
+    if (count == 0) {
+        if (src != x) {
+            std::memcpy(x, src, 2 * plan.n * sizeof(double));
+        }
+        return;
+    }
     const auto passes = [&](bool first_single) {
         std::size_t p = 0;
         for (std::size_t s = 0; s < count; s += pass_stages<V>(plan, s, first_single)) {
@@ -797,8 +807,8 @@ void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, dou
         return p;
     };
     const bool first_single =
-        passes(false) % 2 == 1 && count > 2 && pass_stages<V>(plan, 0, false) == 2;
-    double* from = x;
+        src == x && passes(false) % 2 == 1 && count > 2 && pass_stages<V>(plan, 0, false) == 2;
+    const double* from = src;
     double* to = passes(first_single) % 2 == 1 ? x : scratch;
     for (std::size_t s = 0; s < count;) {
         const std::size_t stages = pass_stages<V>(plan, s, first_single);
@@ -813,16 +823,17 @@ void run_mixed_plan(const detail::MixedPlan& plan, int direction, double* x, dou
     }
 }
 
-// The plan depth first (plan.hpp), with plan.scratch_points points of
-// scratch: the outer stages one pass each over the data (the first in place
-// when that makes the last pass write x), then part by part the stages
+// The plan depth first (plan.hpp) from src (x or apart from it), with
+// plan.scratch_points points of scratch: the outer stages one pass each over
+// the data (the first reading src, in place when that makes the last pass
+// write x and src is x), then part by part the stages
 // before the last two, each part's going back and forth between its block of
 // the outer stages' output and the n / L points after the scratch's first n
 // (the part's first stage, l1 = 1, in place where the count of its stages
 // asks), its last writing the whole array of the two that the outer stages
 // did not, and then the last two stages in their passes (pass_stages).
 template <class V, bool Backward>
-void run_depth_first(const detail::MixedPlan& plan, double* x, double* scratch)
+void run_depth_first(const detail::MixedPlan& plan, const double* src, double* x, double* scratch)
 {
     const std::size_t n = plan.n, count = plan.stages.size();
     const std::size_t outer = plan.depth_outer, blocks = plan.depth_blocks, end = count - 2;
@@ -834,7 +845,7 @@ void run_depth_first(const detail::MixedPlan& plan, double* x, double* scratch)
     double* from = x;
     double* to = (outer + 1 + last_passes) % 2 == 1 ? x : scratch;
     for (std::size_t s = 0; s < outer; ++s) {
-        mixed_stage_of<V, Backward>(plan, plan.stages[s], from, to);
+        mixed_stage_of<V, Backward>(plan, plan.stages[s], s == 0 ? src : from, to);
         from = to;
         to = to == x ? scratch : x;
     }

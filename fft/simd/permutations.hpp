@@ -19,6 +19,9 @@
 // it.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #include "fft/fft_detail.hpp"
 #include "fft/parallel_detail.hpp"
 #include "fft/radix4_detail.hpp"
@@ -73,11 +76,12 @@ inline void exchange_blocks(double* x0, double* x1, double* y0, double* y1, bool
 // Blocks are visited in tiles of 8 x 8 points; tile row kt / tile is one task.
 constexpr int exchange_tile = 8;
 
-// exchange(base, k, j) for every pair of blocks of B x B points (k, j),
-// j <= k, of tile rows [row0, row1), at each of the table's shifts (base).
+// exchange(at, k, j) for every pair of blocks of B x B points (k, j),
+// j <= k, of tile rows [row0, row1), at each of the table's shifts (at
+// doubles from the start of the run).
 template <int B, class Exchange>
-LATFFT_INLINE inline void for_each_block_pair(const PermutationPlan& plan, double* a, int row0,
-                                              int row1, Exchange exchange)
+LATFFT_INLINE inline void for_each_block_pair(const PermutationPlan& plan, int row0, int row1,
+                                              Exchange exchange)
 {
     const OffsetTable t = plan.t;
     const int shifts = 4 * t.m == t.l ? 2 : 1;  // the middle bit, when there is one
@@ -91,7 +95,7 @@ LATFFT_INLINE inline void for_each_block_pair(const PermutationPlan& plan, doubl
                     jt == kt ? k + B : (jt + exchange_tile < t.m ? jt + exchange_tile : t.m);
                 for (int j = jt; j < j_end; j += B) {
                     for (int s = 0; s < shifts; ++s) {
-                        exchange(a + s * mid, k, j);
+                        exchange(s * mid, k, j);
                     }
                 }
             }
@@ -103,7 +107,8 @@ template <class V, Conjugation C>
 void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double* a, int row0,
                         int row1)
 {
-    for_each_block_pair<2>(plan, a, row0, row1, [&](double* base, int k, int j) LATFFT_INLINE {
+    for_each_block_pair<2>(plan, row0, row1, [&](int at, int k, int j) LATFFT_INLINE {
+        double* base = a + at;
         exchange_blocks<V, C>(base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
                               base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k, j == k);
     });
@@ -113,18 +118,20 @@ void exchange_tile_rows(const PermutationPlan& plan, const int* offsets, double*
 
 // As exchange_blocks, with blocks of points j .. j + 3 of rows k .. k + 3:
 // one vector holds four points, and a block pair is eight loads, sixteen
-// exchanges of quarters and eight stores.
+// exchanges of quarters and eight stores. The blocks are read at xs and ys
+// (x and y in place, or the same places of a source apart from the run).
 template <class V, Conjugation C>
-LATFFT_INLINE inline void exchange_quad_blocks(double* const x[4], double* const y[4],
+LATFFT_INLINE inline void exchange_quad_blocks(const double* const xs[4], const double* const ys[4],
+                                               double* const x[4], double* const y[4],
                                                bool diagonal)
 {
-    V p0 = V::loadu(x[0]), p1 = V::loadu(x[1]), p2 = V::loadu(x[2]), p3 = V::loadu(x[3]);
+    V p0 = V::loadu(xs[0]), p1 = V::loadu(xs[1]), p2 = V::loadu(xs[2]), p3 = V::loadu(xs[3]);
     V q0 = p0, q1 = p1, q2 = p2, q3 = p3;
     if (!diagonal) {
-        q0 = V::loadu(y[0]);
-        q1 = V::loadu(y[1]);
-        q2 = V::loadu(y[2]);
-        q3 = V::loadu(y[3]);
+        q0 = V::loadu(ys[0]);
+        q1 = V::loadu(ys[1]);
+        q2 = V::loadu(ys[2]);
+        q3 = V::loadu(ys[3]);
         V::transpose_points(p0, p1, p2, p3);
     }
     V::transpose_points(q0, q1, q2, q3);
@@ -151,17 +158,23 @@ LATFFT_INLINE inline void exchange_quad_blocks(double* const x[4], double* const
 }
 
 // The tile rows [row0, row1) of exchange_tile_rows, in 4 x 4 blocks: the
-// same exchanges of the same points. Needs offsets of at least 4 entries.
+// same exchanges of the same points, read from src (a, or a source apart
+// from the run whose points land permuted in a). Needs offsets of at least
+// 4 entries.
 template <class V, Conjugation C>
-void exchange_quad_tile_rows(const PermutationPlan& plan, const int* offsets, double* a, int row0,
-                             int row1)
+void exchange_quad_tile_rows(const PermutationPlan& plan, const int* offsets, const double* src,
+                             double* a, int row0, int row1)
 {
-    for_each_block_pair<4>(plan, a, row0, row1, [&](double* base, int k, int j) LATFFT_INLINE {
-        double* const x[4] = {base + offsets[k] + 2 * j, base + offsets[k + 1] + 2 * j,
-                              base + offsets[k + 2] + 2 * j, base + offsets[k + 3] + 2 * j};
-        double* const y[4] = {base + offsets[j] + 2 * k, base + offsets[j + 1] + 2 * k,
-                              base + offsets[j + 2] + 2 * k, base + offsets[j + 3] + 2 * k};
-        exchange_quad_blocks<V, C>(x, y, j == k);
+    for_each_block_pair<4>(plan, row0, row1, [&](int at, int k, int j) LATFFT_INLINE {
+        const int xo[4] = {at + offsets[k] + 2 * j, at + offsets[k + 1] + 2 * j,
+                           at + offsets[k + 2] + 2 * j, at + offsets[k + 3] + 2 * j};
+        const int yo[4] = {at + offsets[j] + 2 * k, at + offsets[j + 1] + 2 * k,
+                           at + offsets[j + 2] + 2 * k, at + offsets[j + 3] + 2 * k};
+        const double* const xs[4] = {src + xo[0], src + xo[1], src + xo[2], src + xo[3]};
+        const double* const ys[4] = {src + yo[0], src + yo[1], src + yo[2], src + yo[3]};
+        double* const x[4] = {a + xo[0], a + xo[1], a + xo[2], a + xo[3]};
+        double* const y[4] = {a + yo[0], a + yo[1], a + yo[2], a + yo[3]};
+        exchange_quad_blocks<V, C>(xs, ys, x, y, j == k);
     });
 }
 
@@ -300,6 +313,14 @@ void fused_block_rows(const PermutationPlan& plan, const int* offsets, double* a
 
 // --- Choosing the form -------------------------------------------------------
 
+// The n doubles at src copied into a, unless src is null (in place).
+inline void copy_in(const double* src, double* a, int n)
+{
+    if (src != nullptr) {
+        std::memcpy(a, src, static_cast<std::size_t>(n) * sizeof(double));
+    }
+}
+
 template <class V>
 constexpr bool fuses_first_stage = ExchangesPointPairs<V>&& TransposesLanes<V>&& GathersPoints<V>;
 
@@ -379,33 +400,40 @@ FirstStage permute(const PermutationPlan& plan, const int* offsets, double* a, C
 // permute, except that where the widest vectors VW hold 64-point blocks
 // (HoldsOctets) and the run fits in cache, the permutation is plain block
 // exchanges and the stages of spans 2, 8 and 32 run in those blocks.
+// With a source src (apart from the run, plan.n doubles), the points are
+// taken from src instead of the run: the block exchanges read it directly,
+// the other forms after a copy into the run (the same bits either way).
 template <class VW, class V, bool Negative>
 FirstStage permute_with_blocks(const PermutationPlan& plan, const int* offsets, double* a,
-                               Conjugation c, const double* table, TaskRunner* runner = nullptr)
+                               Conjugation c, const double* table, TaskRunner* runner = nullptr,
+                               const double* src = nullptr)
 {
     if constexpr (HoldsOctets<VW>) {
         if (plan.n >= span32_block_min_doubles && plan.n <= leaf_doubles) {
             PermutationPlan exchanges = plan;
             exchanges.first = FirstStage::to_run;
             if constexpr (TransposesPoints<VW>) {
+                const double* from = src != nullptr ? src : a;
                 const int parts = parallel(runner) ? plan.tasks : 1;
                 for_each_task(runner, parts, [&](int i) {
                     const auto [row0, row1] = part_range(plan.tasks, parts, i, 1);
                     if (c == Conjugation::conjugate) {
-                        exchange_quad_tile_rows<VW, Conjugation::conjugate>(exchanges, offsets, a,
-                                                                            row0, row1);
+                        exchange_quad_tile_rows<VW, Conjugation::conjugate>(exchanges, offsets,
+                                                                            from, a, row0, row1);
                     } else {
-                        exchange_quad_tile_rows<VW, Conjugation::none>(exchanges, offsets, a, row0,
-                                                                       row1);
+                        exchange_quad_tile_rows<VW, Conjugation::none>(exchanges, offsets, from, a,
+                                                                       row0, row1);
                     }
                 });
             } else {
+                copy_in(src, a, plan.n);
                 permute<V, Negative>(exchanges, offsets, a, c, table, runner);
             }
             span2_to_span32_blocks<VW, Negative>(a, plan.n, table);
             return FirstStage::done_through_span32;
         }
     }
+    copy_in(src, a, plan.n);
     return permute<V, Negative>(plan, offsets, a, c, table, runner);
 }
 

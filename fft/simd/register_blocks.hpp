@@ -38,9 +38,10 @@
 // where they share a vector with other groups, every form runs on the whole
 // vector and each lane or half keeps its own group's result.
 //
-// The whole-run kernels of 16 and 64 points take the run's address as P:
-// double* for one run, or a LinePair (vectors.hpp) for the same place in two
-// runs, whose vector V4Pair holds a V4 of each (simd/line_pairs.hpp).
+// The whole-run kernels of 16 and 64 points take the run's address as P
+// (and their source's as S): double* for one run, or a LinePair (vectors.hpp)
+// for the same place in two runs, whose vector V4Pair holds a V4 of each
+// (simd/line_pairs.hpp).
 //
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
@@ -134,16 +135,16 @@ __attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double*
 // lane keeps its own group's result. A transpose then puts the last stage's
 // butterflies into lanes. `last` = conjugate takes the last stage that
 // stores conjugates (the negative one-dimensional direction).
-template <class V, bool Negative, class P = double*>
-__attribute__((flatten)) void whole_16_points(P a, Conjugation c, Conjugation last,
+template <class V, bool Negative, class S, class P>
+__attribute__((flatten)) void whole_16_points(S src, P a, Conjugation c, Conjugation last,
                                               const double* table)
 {
     // Named points rather than arrays, which the compiler keeps in memory.
     Point<V> p0, p1, p2, p3;
-    V::load_packed(a, p0.r, p0.i);
-    V::load_packed(a + 16, p1.r, p1.i);
-    V::load_packed(a + 8, p2.r, p2.i);
-    V::load_packed(a + 24, p3.r, p3.i);
+    V::load_packed(src, p0.r, p0.i);
+    V::load_packed(src + 16, p1.r, p1.i);
+    V::load_packed(src + 8, p2.r, p2.i);
+    V::load_packed(src + 24, p3.r, p3.i);
     if (c == Conjugation::conjugate) {
         p0.i = -p0.i;
         p1.i = -p1.i;
@@ -174,14 +175,14 @@ __attribute__((flatten)) void whole_16_points(P a, Conjugation c, Conjugation la
 // the first stage (groups 0 .. 7), a transpose per block, the stage of span
 // 8 (groups 0 and 1) and the last, radix-2, stage between the two blocks.
 template <class V, bool Negative>
-__attribute__((flatten)) void whole_32_points(double* a, Conjugation c, Conjugation last,
-                                              const double* table)
+__attribute__((flatten)) void whole_32_points(const double* src, double* a, Conjugation c,
+                                              Conjugation last, const double* table)
 {
     Point<V> x0, x1, x2, x3, y0, y1, y2, y3;  // blocks 0 and 1
-    V::load_octet(a, x0.r, x0.i, y0.r, y0.i);
-    V::load_octet(a + 32, x1.r, x1.i, y1.r, y1.i);
-    V::load_octet(a + 16, x2.r, x2.i, y2.r, y2.i);
-    V::load_octet(a + 48, x3.r, x3.i, y3.r, y3.i);
+    V::load_octet(src, x0.r, x0.i, y0.r, y0.i);
+    V::load_octet(src + 32, x1.r, x1.i, y1.r, y1.i);
+    V::load_octet(src + 16, x2.r, x2.i, y2.r, y2.i);
+    V::load_octet(src + 48, x3.r, x3.i, y3.r, y3.i);
     if (c == Conjugation::conjugate) {
         x0.i = -x0.i;
         x1.i = -x1.i;
@@ -309,12 +310,12 @@ LATFFT_INLINE inline void store_block_64(P a, int K, const Point<V> (&x)[4][4])
 // The whole transform of a run of 64 points (128 doubles) in registers: the
 // block of block_64_points and the last, radix-4, stage across its four
 // blocks of 16.
-template <class V, bool Negative, class P = double*>
-__attribute__((flatten)) void whole_64_points(P a, Conjugation c, Conjugation last,
+template <class V, bool Negative, class S, class P>
+__attribute__((flatten)) void whole_64_points(S src, P a, Conjugation c, Conjugation last,
                                               const double* table)
 {
     Point<V> x[4][4];
-    block_64_points<V, Negative, 0, 1>(a, c, table, x);
+    block_64_points<V, Negative, 0, 1>(src, c, table, x);
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
 #pragma GCC unroll 4
@@ -355,17 +356,18 @@ LATFFT_INLINE inline Point<V> held_point(const double* held, int k, int q)
 // aside while block 0 is read: every input is read before the run is
 // written), then the last, radix-2, stage between them.
 template <class V, bool Negative, Conjugation Last>
-__attribute__((flatten)) void whole_128_points_with(double* a, Conjugation c, const double* table)
+__attribute__((flatten)) void whole_128_points_with(const double* src, double* a, Conjugation c,
+                                                    const double* table)
 {
     alignas(64) double held[32 * V::W];
     {
         Point<V> y[4][4];
-        block_64_points<V, Negative, 1, 2>(a, c, table, y);
+        block_64_points<V, Negative, 1, 2>(src, c, table, y);
         span32_of_block<V, Negative, 1>(y, table);
         hold_block(held, y);
     }
     Point<V> x[4][4];
-    block_64_points<V, Negative, 0, 2>(a, c, table, x);
+    block_64_points<V, Negative, 0, 2>(src, c, table, x);
     span32_of_block<V, Negative, 0>(x, table);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
@@ -395,10 +397,12 @@ inline void with_last(Conjugation last, Body&& body)
 }
 
 template <class V, bool Negative>
-void whole_128_points(double* a, Conjugation c, Conjugation last, const double* table)
+void whole_128_points(const double* src, double* a, Conjugation c, Conjugation last,
+                      const double* table)
 {
-    with_last(last,
-              [&](auto l) { whole_128_points_with<V, Negative, decltype(l)::value>(a, c, table); });
+    with_last(last, [&](auto l) {
+        whole_128_points_with<V, Negative, decltype(l)::value>(src, a, c, table);
+    });
 }
 
 // --- Blocks of 64 points in eight-lane vectors ---------------------------
@@ -577,14 +581,15 @@ LATFFT_INLINE inline void gather_block(const double* a, int M, int k_reversed, C
 // first and are held aside on the stack until every input is read; then
 // block 0, and the last, radix-4, stage (group 0) across the four blocks.
 template <class V, bool Negative, Conjugation Last>
-__attribute__((flatten)) void whole_256_points_with(double* a, Conjugation c, const double* table)
+__attribute__((flatten)) void whole_256_points_with(const double* src, double* a, Conjugation c,
+                                                    const double* table)
 {
     // held[K - 1]: y[aa][b1] of block K at doubles 2 W (2 aa + b1).
     alignas(64) double held[3][16 * V::W];
 #pragma GCC unroll 3
     for (int K = 1; K < 4; ++K) {
         Point<V> x[2][4], y[4][2];
-        gather_block<V>(a, 4, K == 1 ? 2 : K == 2 ? 1 : 3, c, x);
+        gather_block<V>(src, 4, K == 1 ? 2 : K == 2 ? 1 : 3, c, x);
         span2_to_span32_registers<V, Negative>(x, K, table, y);
 #pragma GCC unroll 4
         for (int aa = 0; aa < 4; ++aa) {
@@ -596,7 +601,7 @@ __attribute__((flatten)) void whole_256_points_with(double* a, Conjugation c, co
         }
     }
     Point<V> x[2][4], y[4][2];
-    gather_block<V>(a, 4, 0, c, x);
+    gather_block<V>(src, 4, 0, c, x);
     span2_to_span32_registers<V, Negative>(x, 0, table, y);
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
@@ -666,14 +671,15 @@ LATFFT_INLINE inline void split_stage(double* s, int n, int l, const double* tab
 // (SplitPoints), so that neither the blocks' stores nor the passes over the
 // copy shuffle; only the last pass interleaves, as it writes the run.
 template <class V, bool Negative>
-__attribute__((flatten)) void whole_through_blocks(double* a, int n, Conjugation c,
-                                                   Conjugation last, const double* table)
+__attribute__((flatten)) void whole_through_blocks(const double* src, double* a, int n,
+                                                   Conjugation c, Conjugation last,
+                                                   const double* table)
 {
     alignas(64) double copy[gathered_max_doubles];
     const int M = n / 128;
     for (int K = 0, k_reversed = 0; K < M; ++K) {
         Point<V> x[2][4], y[4][2];
-        gather_block<V>(a, M, k_reversed, c, x);
+        gather_block<V>(src, M, k_reversed, c, x);
         span2_to_span32_registers<V, Negative>(x, K, table, y);
 #pragma GCC unroll 4
         for (int aa = 0; aa < 4; ++aa) {
@@ -703,10 +709,12 @@ __attribute__((flatten)) void whole_through_blocks(double* a, int n, Conjugation
 #pragma GCC diagnostic pop
 
 template <class V, bool Negative>
-void whole_256_points(double* a, Conjugation c, Conjugation last, const double* table)
+void whole_256_points(const double* src, double* a, Conjugation c, Conjugation last,
+                      const double* table)
 {
-    with_last(last,
-              [&](auto l) { whole_256_points_with<V, Negative, decltype(l)::value>(a, c, table); });
+    with_last(last, [&](auto l) {
+        whole_256_points_with<V, Negative, decltype(l)::value>(src, a, c, table);
+    });
 }
 
 }  // namespace
