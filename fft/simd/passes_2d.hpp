@@ -3,7 +3,8 @@
 // one per lane), the row-order permutation, and the column stages in strips
 // or through a buffer (streamed past the caches for large matrices,
 // simd/stream_columns.hpp); small shapes take the passes of small_2d.hpp,
-// and 128 rows its column pass in blocks after rows transformed in place.
+// and 128 rows its column pass in blocks after rows transformed in place
+// (128 and 256 points by the whole register kernels, register_blocks.hpp).
 // Rows and columns each run the power-of-two plan of their length under the
 // conjugate_factors policy (power_of_two_plan.hpp).
 //
