@@ -331,23 +331,22 @@ template <class VW, class VN, bool Negative>
 void rows_in_place(double* const* a, int n1, const PowerOfTwoPlan& rows, int* offsets,
                    const double* table)
 {
+    void (*kernel)(double*, Conjugation, const double*) = nullptr;
     if constexpr (HoldsQuads<VN>) {
         if (rows.points == 128) {
-            for (int r = 0; r < n1; ++r) {
-                whole_128_points_with<VN, Negative, Conjugation::none>(a[r], Conjugation::none,
-                                                                       table);
-            }
-            return;
+            kernel = &whole_128_points_with<VN, Negative, Conjugation::none>;
         }
     }
     if constexpr (HoldsOctets<VW>) {
         if (rows.points == 256) {
-            for (int r = 0; r < n1; ++r) {
-                whole_256_points_with<VW, Negative, Conjugation::none>(a[r], Conjugation::none,
-                                                                       table);
-            }
-            return;
+            kernel = &whole_256_points_with<VW, Negative, Conjugation::none>;
         }
+    }
+    if (kernel != nullptr) {
+        for (int r = 0; r < n1; ++r) {
+            kernel(a[r], Conjugation::none, table);
+        }
+        return;
     }
     PermutationPlan plan{};
     if (rows.permutation() != PermutationKind::none) {
