@@ -3,7 +3,8 @@
 // one per lane), the row-order permutation, and the column stages in strips
 // or through a buffer (streamed past the caches for large matrices,
 // simd/stream_columns.hpp); small shapes take the passes of small_2d.hpp,
-// and 128 rows its column pass in blocks after rows transformed in place.
+// and 128 rows its column pass in blocks after rows transformed in place
+// (128 and 256 points by the whole register kernels, register_blocks.hpp).
 // Rows and columns each run the power-of-two plan of their length under the
 // conjugate_factors policy (power_of_two_plan.hpp).
 //
@@ -22,6 +23,7 @@
 #include "fft/radix4_detail.hpp"
 #include "fft/simd/lines.hpp"
 #include "fft/simd/permutations.hpp"
+#include "fft/simd/register_blocks.hpp"
 #include "fft/simd/small_2d.hpp"
 #include "fft/simd/stages.hpp"
 #include "fft/simd/stream_columns.hpp"
@@ -321,6 +323,40 @@ void transform_row(double* row, const PowerOfTwoPlan& rows, const PermutationPla
     }
 }
 
+// Every row of n1 transformed where it is: 128 and 256 points with the whole
+// register kernels of their length (register_blocks.hpp), which run the
+// same stages as transform_row without the permutation's and the stages'
+// set-up per row; other lengths with transform_row.
+template <class VW, class VN, bool Negative>
+void rows_in_place(double* const* a, int n1, const PowerOfTwoPlan& rows, int* offsets,
+                   const double* table)
+{
+    void (*kernel)(double*, Conjugation, const double*) = nullptr;
+    if constexpr (HoldsQuads<VN>) {
+        if (rows.points == 128) {
+            kernel = &whole_128_points_with<VN, Negative, Conjugation::none>;
+        }
+    }
+    if constexpr (HoldsOctets<VW>) {
+        if (rows.points == 256) {
+            kernel = &whole_256_points_with<VW, Negative, Conjugation::none>;
+        }
+    }
+    if (kernel != nullptr) {
+        for (int r = 0; r < n1; ++r) {
+            kernel(a[r], Conjugation::none, table);
+        }
+        return;
+    }
+    PermutationPlan plan{};
+    if (rows.permutation() != PermutationKind::none) {
+        plan = plan_permutation<VN>(2 * rows.points, offsets);
+    }
+    for (int r = 0; r < n1; ++r) {
+        transform_row<VW, VN, Negative>(a[r], rows, &plan, offsets, table);
+    }
+}
+
 // Every row transformed and the rows put in bit-reversed order. Every row
 // gets the same operations and rows move only as wholes, so each pair of
 // rows that trade places is transformed and exchanged while both are in
@@ -404,13 +440,7 @@ void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, d
         if (column_blocks_fit<VW>(n1, n2) && !parallel(runner)) {
             // The rows are transformed where they are; the column pass reads
             // them in bit-reversed order (small_2d.hpp).
-            PermutationPlan plan{};
-            if (rows.permutation() != PermutationKind::none) {
-                plan = plan_permutation<VN>(n2, offsets);
-            }
-            for (int r = 0; r < n1; ++r) {
-                transform_row<VW, VN, Negative>(a[r], rows, &plan, offsets, table);
-            }
+            rows_in_place<VW, VN, Negative>(a, n1, rows, offsets, table);
             column_block_passes<VW, Negative, 128, false>(a, n2, table);
             return;
         }
