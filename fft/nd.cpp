@@ -235,6 +235,11 @@ struct LinePass {
     bool pow2, kernel;
     std::size_t block;             // lines per unit
     std::size_t blocks_per_outer;  // for stride > 1
+    // Strided batches: the lines of each outer index before the first whose
+    // points start a vector's width of memory, a unit of their own (the
+    // first), so that the other units' tiles load and store whole vectors
+    // within cache lines (lead_lines).
+    std::size_t lead;
     std::size_t units;
     detail::LinePlan plan;       // lengths that are not powers of two
     std::size_t scratch_points;  // each slot's, after its copies of lines
@@ -287,8 +292,9 @@ void run_unit(const LinePass& p, std::size_t u, const Slot& s)
         line_stride = p.n;
     } else {
         const std::size_t o = u / p.blocks_per_outer;
-        const std::size_t i0 = (u % p.blocks_per_outer) * p.block;
-        count = std::min(p.block, p.stride - i0);
+        const std::size_t k = u % p.blocks_per_outer;
+        const std::size_t i0 = p.lead == 0 ? k * p.block : k == 0 ? 0 : p.lead + (k - 1) * p.block;
+        count = p.lead > 0 && k == 0 ? p.lead : std::min(p.block, p.stride - i0);
         offset = o * p.n * p.stride + i0;
         point_stride = p.stride;
     }
@@ -373,6 +379,23 @@ void long_lines(C* x, std::size_t outer, std::size_t n, std::size_t stride, int 
     }
 }
 
+// The lines before the first of x's whose points start a vector of `lanes`
+// doubles in memory, where every row of strided lines (stride points apart)
+// lies alike: an array of a std::vector or numpy of some size starts 16
+// bytes past a cache line, and there the tiles of simd/lines.hpp took 1.1
+// to 1.2 times as long (64 x 10000 along the first axis, avx512 path, one
+// core). None where a block would hold no line after them.
+std::size_t lead_lines(const C* x, std::size_t stride, std::size_t lanes, std::size_t block)
+{
+    const std::size_t vector_bytes = lanes * sizeof(double);
+    const auto at = reinterpret_cast<std::uintptr_t>(x);
+    if (at % sizeof(C) != 0 || stride * sizeof(C) % vector_bytes != 0) {
+        return 0;
+    }
+    const std::size_t lead = (vector_bytes - at % vector_bytes) % vector_bytes / sizeof(C);
+    return lead + block <= stride ? lead : 0;
+}
+
 void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t stride,
                int direction, LineSigns signs, FftWorkspace& ws)
 {
@@ -425,7 +448,9 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
     } else {
         p.block = 1;
     }
-    p.blocks_per_outer = stride > 1 ? (stride + p.block - 1) / p.block : 1;
+    p.lead = p.kernel && stride > 1 ? lead_lines(x, stride, lanes, p.block) : 0;
+    p.blocks_per_outer =
+        stride > 1 ? (p.lead > 0 ? 1 : 0) + (stride - p.lead + p.block - 1) / p.block : 1;
     p.units = stride > 1 ? outer * p.blocks_per_outer : (outer + p.block - 1) / p.block;
     if (!p.kernel && parallel && p.units < threads) {
         if (src != x) {

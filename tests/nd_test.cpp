@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,36 @@ TEST_P(NdPath, EveryLineOfFftAxisIsFftOfThatLine)
                         EXPECT_TRUE(same_bits(doubles(in), doubles(input)));
                     }
                 }
+            }
+        }
+    }
+}
+
+// Strided lines of an array that starts at each point of a cache line's
+// four: the lines before the first on a vector's start go as a batch of
+// their own, the others in tiles from there; on one thread and on three.
+TEST_P(NdPath, StridedLinesAreTheirFftAtEveryStartInACacheLine)
+{
+    const fft_detail::ScopedPath forced(GetParam());
+    const Shape shapes[] = {{64, 520}, {16, 2, 600}};
+    for (const Shape& shape : shapes) {
+        const std::size_t count = count_of(shape);
+        const std::vector<C> input = points(count, 5, Kind::rand);
+        const std::vector<double> want = doubles(lines_by_hand(input, shape, 0, forward));
+        std::vector<C> storage(count + 8);
+        const auto at = reinterpret_cast<std::uintptr_t>(storage.data());
+        const std::size_t first = (64 - at % 64) % 64 / sizeof(C);  // on a cache line's start
+        for (std::size_t start = first; start < first + 4; ++start) {
+            for (const int threads : {1, 3}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "shape " << text(shape) << ", start " << start - first << ", "
+                             << threads << " threads");
+                FftWorkspace ws;
+                ws.set_threads(threads);
+                const std::span<C> x(storage.data() + start, count);
+                std::copy(input.begin(), input.end(), x.begin());
+                fft_axis(x, shape, 0, forward, ws);
+                EXPECT_TRUE(same_bits(doubles(std::vector<C>(x.begin(), x.end())), want));
             }
         }
     }
