@@ -348,8 +348,8 @@ LATFFT_INLINE inline void four_sixty_four_point_lines(const double* from, double
                                                       std::ptrdiff_t line,
                                                       const SixtyFourPointFactors<V>& f)
 {
-    constexpr int doubles = V::W;           // of a vector: one point of each line
-    alignas(64) double held[64 * doubles];  // position p at doubles `doubles` p
+    constexpr int doubles = V::W;                     // of a vector: one point of each line
+    alignas(64) double held[std::size_t{64} * V::W];  // position p at doubles `doubles` p
     unrolled<4>([&](auto bc) LATFFT_INLINE {
         constexpr int b = decltype(bc)::value;
         V x[4][4];  // x[m][j]: position 16 b + 4 m + j
