@@ -343,10 +343,13 @@ LATFFT_INLINE inline void point_butterfly_of(V& a0, V& a1, V& a2, V& a3,
 // The four 64-point lines at `from` (`line` doubles apart) into `to` (the
 // same places, or another array's). Conjugated as for
 // four_sixteen_point_lines.
+// `ahead`: the next four lines read, fetched into the cache while pass 2
+// runs (the gathers of pass 1 jump between four lines, which the hardware
+// prefetchers do not follow).
 template <class V, bool Conjugated>
-LATFFT_INLINE inline void four_sixty_four_point_lines(const double* from, double* to,
-                                                      std::ptrdiff_t line,
-                                                      const SixtyFourPointFactors<V>& f)
+LATFFT_INLINE inline void
+four_sixty_four_point_lines(const double* from, double* to, std::ptrdiff_t line,
+                            const SixtyFourPointFactors<V>& f, const double* ahead)
 {
     constexpr int doubles = V::W;                     // of a vector: one point of each line
     alignas(64) double held[std::size_t{64} * V::W];  // position p at doubles `doubles` p
@@ -376,6 +379,9 @@ LATFFT_INLINE inline void four_sixty_four_point_lines(const double* from, double
     });
     unrolled<4>([&](auto ic) LATFFT_INLINE {
         constexpr int i0 = 4 * decltype(ic)::value;
+        for (int d = 0; d < 128; d += 8) {
+            __builtin_prefetch(ahead + decltype(ic)::value * line + d);
+        }
         V y[4][4];  // y[q][c]: output point 16 q + i0 + c
         unrolled<4>([&](auto cc) LATFFT_INLINE {
             constexpr int c = decltype(cc)::value;
@@ -417,7 +423,9 @@ int sixty_four_point_quads(const LineBatch& t, const PowerOfTwoPlan& plan)
     with_last(plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none, [&](auto last) {
         constexpr bool conjugated = decltype(last)::value == Conjugation::conjugate;
         for (int k = 0; k < quads; k += 4) {
-            four_sixty_four_point_lines<V, conjugated>(t.src + k * line, t.a + k * line, line, f);
+            const double* from = t.src + k * line;
+            const double* ahead = k + 8 < t.lines ? from + 8 * line : from;
+            four_sixty_four_point_lines<V, conjugated>(from, t.a + k * line, line, f, ahead);
         }
     });
     return quads;
