@@ -57,7 +57,7 @@ struct LinePairs<V8> {
 // points under fft's sign policy. Measured on the avx512 path, one core,
 // beside FFTW in the same runs: 100000 lines of 16 points four at a time in
 // about 0.6 of the time of the eight-line register kernel of lines.hpp;
-// 10000 lines of 64 points four at a time in about 0.75 of the time of the
+// 10000 lines of 64 points four at a time in about 0.85 of the time of the
 // paired kernel, itself about 0.8 of the 1D engine's line by line.
 inline bool takes_pairs(const LineBatch& t)
 {
@@ -343,9 +343,9 @@ LATFFT_INLINE inline void point_butterfly_of(V& a0, V& a1, V& a2, V& a3,
 // The four 64-point lines at `from` (`line` doubles apart) into `to` (the
 // same places, or another array's). Conjugated as for
 // four_sixteen_point_lines.
-// `ahead`: the next four lines read, fetched into the cache while pass 2
-// runs (the gathers of pass 1 jump between four lines, which the hardware
-// prefetchers do not follow).
+// `ahead`: four lines read two calls later, fetched into the cache while
+// pass 2 runs (four 64-point lines are one 4 KiB page, and the gathers of
+// pass 1 jump about it in a way the hardware prefetchers do not follow).
 template <class V, bool Conjugated>
 LATFFT_INLINE inline void
 four_sixty_four_point_lines(const double* from, double* to, std::ptrdiff_t line,
@@ -424,7 +424,7 @@ int sixty_four_point_quads(const LineBatch& t, const PowerOfTwoPlan& plan)
         constexpr bool conjugated = decltype(last)::value == Conjugation::conjugate;
         for (int k = 0; k < quads; k += 4) {
             const double* from = t.src + k * line;
-            const double* ahead = k + 8 < t.lines ? from + 8 * line : from;
+            const double* ahead = k + 12 <= t.lines ? from + 8 * line : from;
             four_sixty_four_point_lines<V, conjugated>(from, t.a + k * line, line, f, ahead);
         }
     });
