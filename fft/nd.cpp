@@ -220,6 +220,9 @@ constexpr std::size_t runs_per_thread = 8;
 // alike.
 constexpr std::size_t parallel_batch_groups = 8;
 
+// Contiguous lines on one thread go this many at a time.
+constexpr std::size_t contiguous_batch_lines = 1024;
+
 bool engine_power_of_two(std::size_t n) { return is_power_of_two(n) && n <= power_of_two_limit; }
 
 // Lines (o, i) for o < outer, i < stride, of n points: line (o, i) starts at
@@ -427,10 +430,14 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
     const bool parallel = threads > 1 && outer * stride * n >= parallel_min_points;
     if (p.kernel) {
         // Strided lines: as many neighbouring groups of lanes as a batch's
-        // buffer holds (at least two).
+        // buffer holds (at least two). Contiguous lines: on one thread,
+        // batches of contiguous_batch_lines, whose set-up (the plan and the
+        // factors of the four-line kernels) is paid once per batch.
         const std::size_t groups = static_cast<std::size_t>(fft_detail::line_buffer_points) / n;
         const std::size_t most = parallel ? parallel_batch_groups : 64;
-        p.block = stride > 1 ? lanes * std::clamp<std::size_t>(groups, 2, most) : 4 * lanes;
+        p.block = stride > 1 ? lanes * std::clamp<std::size_t>(groups, 2, most)
+                  : parallel ? 4 * lanes
+                             : contiguous_batch_lines;
     } else if (stride > 1 && mixed) {
         // Mixed-radix lines run a block at once where they lie, a line in
         // each vector lane: a block fills the lanes, however long the lines,

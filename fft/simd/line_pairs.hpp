@@ -1,22 +1,22 @@
 // Batches of short contiguous lines under fft's sign policy, several lines
 // per vector, on the paths whose vectors hold two of the four-lane vectors
 // that the 1D engine's whole-run kernels take (AVX-512):
-//   - 16-point lines four at a time, a point per 128-bit lane (below);
-//   - 64-point lines, and the last one to three 16-point lines of a batch,
-//     through whole_64_points and whole_16_points (register_blocks.hpp) two
-//     at a time on vectors.hpp's V4Pair, line a in the low half of every
-//     vector and line b in the high half.
+//   - 16- and 64-point lines four at a time, a point per 128-bit lane
+//     (below);
+//   - the last one to three lines of a batch through whole_16_points and
+//     whole_64_points (register_blocks.hpp) two at a time on vectors.hpp's
+//     V4Pair, line a in the low half of every vector and line b in the high
+//     half.
 //
 // Paired lines:
 // Each half performs exactly the operations the kernel performs on a line of
 // its own, with the same factors (read from the table into both halves), so
 // every line gets the bits of fft (workspace.hpp) of that line alone: the
 // stages of the conjugate_data plan, its conjugating permutation in the
-// loads and its conjugating last stage. A batch of an odd number of lines
-// takes its last line through the four-lane kernel alone. The set-up of the
-// 1D engine (its path's entry, the twiddle table's check, the plan) is made
-// once per batch instead of once per line. The four-line kernel of 16
-// points states its own order below.
+// loads and its conjugating last stage. An odd line left takes the
+// four-lane kernel alone. The set-up of the 1D engine (its path's entry, the
+// twiddle table's check, the plan) is made once per batch instead of once
+// per line. The four-line kernels state their own order below.
 //
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
@@ -57,8 +57,8 @@ struct LinePairs<V8> {
 // points under fft's sign policy. Measured on the avx512 path, one core,
 // beside FFTW in the same runs: 100000 lines of 16 points four at a time in
 // about 0.6 of the time of the eight-line register kernel of lines.hpp;
-// 64-point lines two at a time (in cache) in about 0.8 of the time of the
-// 1D engine line by line.
+// 10000 lines of 64 points four at a time in about 0.85 of the time of the
+// paired kernel, itself about 0.8 of the 1D engine's line by line.
 inline bool takes_pairs(const LineBatch& t)
 {
     return (t.points == 16 || t.points == 64) && t.signs == LineSigns::one_d &&
@@ -280,6 +280,157 @@ int sixteen_point_quads(const LineBatch& t, const PowerOfTwoPlan& plan)
     return quads;
 }
 
+// --- 64-point lines four at a time, a point per 128-bit lane -------------
+//
+// The same layout for 64 points: vector p holds position p of the four
+// lines. The 64 vectors do not fit the registers, so the plan runs in two
+// passes over a copy on the stack (64 vectors):
+//   1. per 16-point block b (the positions 16 b .. 16 b + 15): the stage of
+//      span 1 (groups 4 b .. 4 b + 3) and the stage of span 4 (group b) in
+//      registers, the permutation in the loads, the block then held aside;
+//   2. the last radix-4 stage (group 0, span 16) across the four blocks,
+//      four butterflies at a time, transposed into the lines and stored.
+// Position 16 b + 4 m + j of the permuted run is input point 16 rev2(j) +
+// 4 rev2(m) + rev2(b), so block b reads the input points of residue rev2(b)
+// modulo 4, each vector gathered from the same point of the four lines
+// (four_points). Every butterfly is that of the 64-point plan with its own
+// group's form and factors; pass 1 writes every block's results before pass
+// 2 reads them, and the stores of pass 2 come after every read of the same
+// four lines, so they may go in place.
+
+template <class V>
+concept GathersPointLanes = HoldsPointLanes<V> && requires(const double* p)
+{
+    {
+        V::four_points(p, p, p, p)
+        } -> std::same_as<V>;
+};
+
+// The factors of the groups 2 .. 15 (those of the stage of span 4, groups 2
+// and 3, are the same), and the cosine of 45 degrees (group 1's).
+template <class V>
+struct SixtyFourPointFactors {
+    PointFactor<V> w[14][3];  // group 2 + g: w1, w2, w3
+    V c;
+};
+
+template <class V>
+void sixty_four_point_factors(const double* table, SixtyFourPointFactors<V>& f)
+{
+    for (int g = 0; g < 14; ++g) {
+        const Twiddles<double> w = group_twiddles(2 + g, table);
+        f.w[g][0] = point_factor<V>(w.w1r, w.w1i);
+        f.w[g][1] = point_factor<V>(w.w2r, w.w2i);
+        f.w[g][2] = point_factor<V>(w.w3r, w.w3i);
+    }
+    f.c = V::broadcast(table[2]);
+}
+
+// The positive radix-4 butterfly of group G on interleaved points.
+template <class V, int G>
+LATFFT_INLINE inline void point_butterfly_of(V& a0, V& a1, V& a2, V& a3,
+                                             const SixtyFourPointFactors<V>& f)
+{
+    if constexpr (G == 0) {
+        point_butterfly_zero(a0, a1, a2, a3);
+    } else if constexpr (G == 1) {
+        point_butterfly_one(a0, a1, a2, a3, f.c);
+    } else {
+        point_butterfly_general(a0, a1, a2, a3, f.w[G - 2]);
+    }
+}
+
+// The four 64-point lines at `from` (`line` doubles apart) into `to` (the
+// same places, or another array's). Conjugated as for
+// four_sixteen_point_lines.
+// `ahead`: four lines read two calls later, fetched into the cache while
+// pass 2 runs (four 64-point lines are one 4 KiB page, and the gathers of
+// pass 1 jump about it in a way the hardware prefetchers do not follow).
+template <class V, bool Conjugated>
+LATFFT_INLINE inline void
+four_sixty_four_point_lines(const double* from, double* to, std::ptrdiff_t line,
+                            const SixtyFourPointFactors<V>& f, const double* ahead)
+{
+    constexpr int doubles = V::W;                     // of a vector: one point of each line
+    alignas(64) double held[std::size_t{64} * V::W];  // position p at doubles `doubles` p
+    unrolled<4>([&](auto bc) LATFFT_INLINE {
+        constexpr int b = decltype(bc)::value;
+        V x[4][4];  // x[m][j]: position 16 b + 4 m + j
+        unrolled<16>([&](auto mj) LATFFT_INLINE {
+            constexpr int m = decltype(mj)::value / 4;
+            constexpr int j = decltype(mj)::value % 4;
+            const double* p = from + 2 * (16 * rev2[j] + 4 * rev2[m] + rev2[b]);
+            const V z = V::four_points(p, p + line, p + 2 * line, p + 3 * line);
+            x[m][j] = Conjugated ? V::conjugate_points(z) : z;
+        });
+        unrolled<4>([&](auto mc) LATFFT_INLINE {
+            constexpr int m = decltype(mc)::value;
+            point_butterfly_of<V, 4 * b + m>(x[m][0], x[m][1], x[m][2], x[m][3], f);
+        });
+        unrolled<4>([&](auto jc) LATFFT_INLINE {
+            constexpr int j = decltype(jc)::value;
+            point_butterfly_of<V, b>(x[0][j], x[1][j], x[2][j], x[3][j], f);
+        });
+        unrolled<16>([&](auto mj) LATFFT_INLINE {
+            constexpr int m = decltype(mj)::value / 4;
+            constexpr int j = decltype(mj)::value % 4;
+            V::storeu(held + doubles * (16 * b + 4 * m + j), x[m][j]);
+        });
+    });
+    unrolled<4>([&](auto ic) LATFFT_INLINE {
+        constexpr int i0 = 4 * decltype(ic)::value;
+        for (int d = 0; d < 128; d += 8) {
+            __builtin_prefetch(ahead + decltype(ic)::value * line + d);
+        }
+        V y[4][4];  // y[q][c]: output point 16 q + i0 + c
+        unrolled<4>([&](auto cc) LATFFT_INLINE {
+            constexpr int c = decltype(cc)::value;
+            V a[4];
+            unrolled<4>([&](auto qc) LATFFT_INLINE {
+                constexpr int q = decltype(qc)::value;
+                a[q] = V::loadu(held + doubles * (i0 + c + 16 * q));
+            });
+            if constexpr (Conjugated) {
+                point_last_conjugate(a[0], a[1], a[2], a[3]);
+            } else {
+                point_butterfly_zero(a[0], a[1], a[2], a[3]);
+            }
+            unrolled<4>([&](auto qc) LATFFT_INLINE {
+                constexpr int q = decltype(qc)::value;
+                y[q][c] = a[q];
+            });
+        });
+        unrolled<4>([&](auto qc) LATFFT_INLINE {
+            constexpr int q = decltype(qc)::value;
+            V::transpose_points(y[q][0], y[q][1], y[q][2], y[q][3]);
+            unrolled<4>([&](auto k) LATFFT_INLINE {
+                V::storeu(to + decltype(k)::value * line + 2 * (16 * q + i0),
+                          y[q][decltype(k)::value]);
+            });
+        });
+    });
+}
+
+// Lines [0, 4 (lines / 4)) of the batch, four at a time; returns the first
+// line left.
+template <class V>
+int sixty_four_point_quads(const LineBatch& t, const PowerOfTwoPlan& plan)
+{
+    SixtyFourPointFactors<V> f;
+    sixty_four_point_factors<V>(t.table, f);
+    const std::ptrdiff_t line = t.line_stride;
+    const int quads = t.lines / 4 * 4;
+    with_last(plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none, [&](auto last) {
+        constexpr bool conjugated = decltype(last)::value == Conjugation::conjugate;
+        for (int k = 0; k < quads; k += 4) {
+            const double* from = t.src + k * line;
+            const double* ahead = k + 12 <= t.lines ? from + 8 * line : from;
+            four_sixty_four_point_lines<V, conjugated>(from, t.a + k * line, line, f, ahead);
+        }
+    });
+    return quads;
+}
+
 // Lines [from, lines) of the batch, two at a time.
 template <class VP>
 void paired_lines(const LineBatch& t, int from)
@@ -321,6 +472,11 @@ void wide_line_batch(const LineBatch& t)
             if constexpr (HoldsPointLanes<V>) {
                 if (t.points == 16) {
                     k = sixteen_point_quads<V>(t, line_plan(t));
+                }
+            }
+            if constexpr (GathersPointLanes<V>) {
+                if (t.points == 64) {
+                    k = sixty_four_point_quads<V>(t, line_plan(t));
                 }
             }
             paired_lines<VP>(t, k);
