@@ -331,7 +331,7 @@ template <class VW, class VN, bool Negative>
 void rows_in_place(double* const* a, int n1, const PowerOfTwoPlan& rows, int* offsets,
                    const double* table)
 {
-    void (*kernel)(double*, Conjugation, const double*) = nullptr;
+    void (*kernel)(const double*, double*, Conjugation, const double*) = nullptr;
     if constexpr (HoldsQuads<VN>) {
         if (rows.points == 128) {
             kernel = &whole_128_points_with<VN, Negative, Conjugation::none>;
@@ -344,7 +344,7 @@ void rows_in_place(double* const* a, int n1, const PowerOfTwoPlan& rows, int* of
     }
     if (kernel != nullptr) {
         for (int r = 0; r < n1; ++r) {
-            kernel(a[r], Conjugation::none, table);
+            kernel(a[r], a[r], Conjugation::none, table);
         }
         return;
     }
