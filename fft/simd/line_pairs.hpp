@@ -132,6 +132,16 @@ LATFFT_INLINE inline V times(const PointFactor<V>& w, V z)
     return w.r * z + w.s * V::swap_point_parts(z);
 }
 
+// w1, w2 and w3 of a group, each as a point factor.
+template <class V>
+void group_point_factors(int group, const double* table, PointFactor<V> (&w)[3])
+{
+    const Twiddles<double> t = group_twiddles(group, table);
+    w[0] = point_factor<V>(t.w1r, t.w1i);
+    w[1] = point_factor<V>(t.w2r, t.w2i);
+    w[2] = point_factor<V>(t.w3r, t.w3i);
+}
+
 // The factors of groups 2 and 3 of the stage of span 1, and the cosine of
 // 45 degrees (group 1's), for every batch of 16-point lines.
 template <class V>
@@ -145,10 +155,7 @@ SixteenPointFactors<V> sixteen_point_factors(const double* table)
 {
     SixteenPointFactors<V> f{};
     for (int g = 0; g < 2; ++g) {
-        const Twiddles<double> w = group_twiddles(2 + g, table);
-        f.w[g][0] = point_factor<V>(w.w1r, w.w1i);
-        f.w[g][1] = point_factor<V>(w.w2r, w.w2i);
-        f.w[g][2] = point_factor<V>(w.w3r, w.w3i);
+        group_point_factors<V>(2 + g, table, f.w[g]);
     }
     f.c = V::broadcast(table[2]);
     return f;
@@ -318,10 +325,7 @@ template <class V>
 void sixty_four_point_factors(const double* table, SixtyFourPointFactors<V>& f)
 {
     for (int g = 0; g < 14; ++g) {
-        const Twiddles<double> w = group_twiddles(2 + g, table);
-        f.w[g][0] = point_factor<V>(w.w1r, w.w1i);
-        f.w[g][1] = point_factor<V>(w.w2r, w.w2i);
-        f.w[g][2] = point_factor<V>(w.w3r, w.w3i);
+        group_point_factors<V>(2 + g, table, f.w[g]);
     }
     f.c = V::broadcast(table[2]);
 }
