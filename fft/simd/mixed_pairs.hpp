@@ -225,8 +225,11 @@ void closing_pair_of(const detail::MixedPlan& plan, const double* in, double* ou
 // them. The lanes take neighbouring i_B (lane l: i_B + l), so that every
 // load and store is of W consecutive points and every factor a load of W
 // consecutive doubles, as across_i_at's are; i_B = 0 is lane 0 of the first
-// vector, without its products (Plain0), and the last vector overlaps the one
-// before where W does not divide ido_B (the pass never runs in place).
+// vector, without its products (Plain0), or, where ido_B = 1 mod W, alone in
+// scalar code with the vectors from i_B = 1 (whole vectors then cover the run:
+// at 500 = 4 5 5 5 points, ido_B = 25 takes three vectors of eight, not four);
+// the last vector overlaps the one before where W does not divide what is left
+// (the pass never runs in place).
 
 struct PairView {
     const double* in;
@@ -246,7 +249,9 @@ LATFFT_INLINE inline void pair_at(const PairView& v, std::size_t k, std::size_t 
     using UL = MixedLanes<U>;
     constexpr std::size_t p1 = P1, p2 = P2;
     const auto keep0 = [](Point<U> plain, Point<U> y) LATFFT_INLINE {
-        if constexpr (Plain0) {
+        if constexpr (Plain0 && std::is_same_v<U, double>) {
+            return plain;
+        } else if constexpr (Plain0) {
             return Point<U>{U::first_lanes_from(plain.r, y.r, y.r),
                             U::first_lanes_from(plain.i, y.i, y.i)};
         } else {
@@ -311,9 +316,17 @@ void pair_across_i(const detail::MixedPlan& plan, const detail::PlanStage& a,
                      a.l1,
                      a.ido,
                      b.ido};
+    // i_B = 0 among the vectors unless that takes one vector more than
+    // leaving it to scalar code (ido_B = 1 mod W).
+    const bool from0 = b.ido % W != 1;
     for (std::size_t k = 0; k < a.l1; ++k) {
-        pair_at<V, P1, P2, Backward, true>(v, k, 0, c1v, t1v, c2v, t2v);
-        std::size_t ib = W;
+        std::size_t ib = 1;
+        if (from0) {
+            pair_at<V, P1, P2, Backward, true>(v, k, 0, c1v, t1v, c2v, t2v);
+            ib = W;
+        } else {
+            pair_at<double, P1, P2, Backward, true>(v, k, 0, c1, t1, c2, t2);
+        }
         for (; ib + W <= b.ido; ib += W) {
             pair_at<V, P1, P2, Backward, false>(v, k, ib, c1v, t1v, c2v, t2v);
         }
