@@ -44,12 +44,13 @@ TEST(MixedRadixPlan, PrimesAboveTheBoundTakeBluestein)
 }
 
 // Every radix alone, powers and mixtures of them, lengths where the vector
-// lanes run across i and across k with remainders, primes up to the bound,
-// and Bluestein lengths around them.
-constexpr std::size_t lengths[] = {1,   3,   5,   6,   7,    9,    10,   11,   12,   13,   15,
-                                   17,  18,  20,  24,  25,   27,   28,   30,   40,   45,   49,
-                                   63,  72,  97,  100, 121,  125,  127,  131,  210,  243,  262,
-                                   320, 343, 625, 768, 1000, 1080, 1536, 1920, 2310, 2401, 2744};
+// lanes run across i and across k with remainders (500: a pair across i whose
+// ido_B is 1 mod the four and eight lanes), primes up to the bound, and
+// Bluestein lengths around them.
+constexpr std::size_t lengths[] = {1,   3,   5,    6,    7,    9,    10,   11,   12,  13,  15,  17,
+                                   18,  20,  24,   25,   27,   28,   30,   40,   45,  49,  63,  72,
+                                   97,  100, 121,  125,  127,  131,  210,  243,  262, 320, 343, 500,
+                                   625, 768, 1000, 1080, 1536, 1920, 2310, 2401, 2744};
 
 // ||X - X_exact|| <= c eps log2(N) ||X_exact|| (2-norms, log2 N at least 1).
 // Largest ratio measured here: 0.35 (the chirp-z lengths 1.4).
