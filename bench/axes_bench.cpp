@@ -181,7 +181,10 @@ void register_all()
                                      [c](benchmark::State& st) { run_fftw(st, c, 1); })
             ->UseRealTime();
     }
-    const Case threaded[] = {{{2048, 2048}, -1}, {{256, 256, 256}, -1}};
+    // The first axis of 256^3 alone is the last pass of its fft_nd: beside
+    // the whole, it shows which of the two passes (planes, first axis) gains
+    // less from the threads.
+    const Case threaded[] = {{{2048, 2048}, -1}, {{256, 256, 256}, -1}, {{256, 256, 256}, 0}};
     for (const int t : {2, 4, 6}) {
         const std::string suffix = "/t" + std::to_string(t);
         for (const Case& c : threaded) {
