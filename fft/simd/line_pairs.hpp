@@ -330,6 +330,10 @@ LATFFT_INLINE inline void two_sixteen_point_lines(const double* from, double* to
     });
 }
 
+// Streamed, the 16-point lines go out in runs of this many (4 KiB): runs of
+// two lines (512 bytes) took about 1.1 times as long as ordinary stores.
+inline constexpr int streamed_sixteen_point_lines = 16;
+
 // Lines [0, 2 (lines / 2)) of the batch, two at a time (VW: the path's wide
 // vectors, which stream the output); returns the first line left.
 template <class V, class VW>
@@ -343,15 +347,21 @@ int sixteen_point_pairs(const LineBatch& t, const PowerOfTwoPlan& plan)
     with_last(plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none, [&](auto last) {
         constexpr bool conjugated = decltype(last)::value == Conjugation::conjugate;
         with_streaming<VW>(t, [&](auto streamed) {
-            for (int k = 0; k < pairs; k += 2) {
-                const double* from = t.src + k * line;
-                double* to = t.a + k * line;
-                if constexpr (decltype(streamed)::value) {
-                    alignas(64) double out[2 * 32];
-                    two_sixteen_point_lines<V, conjugated>(from, out, 32, f);
-                    stream_run<VW>(out, to, 2 * 32);
-                } else {
-                    two_sixteen_point_lines<V, conjugated>(from, to, line, f);
+            if constexpr (decltype(streamed)::value) {
+                // A run of up to streamed_sixteen_point_lines lines at a time.
+                alignas(64) double out[streamed_sixteen_point_lines * 32];
+                for (int k0 = 0; k0 < pairs; k0 += streamed_sixteen_point_lines) {
+                    const int end = std::min(pairs, k0 + streamed_sixteen_point_lines);
+                    for (int k = k0; k < end; k += 2) {
+                        two_sixteen_point_lines<V, conjugated>(t.src + k * line,
+                                                               out + (k - k0) * 32, 32, f);
+                    }
+                    stream_run<VW>(out, t.a + k0 * line, (end - k0) * 32);
+                }
+            } else {
+                for (int k = 0; k < pairs; k += 2) {
+                    two_sixteen_point_lines<V, conjugated>(t.src + k * line, t.a + k * line, line,
+                                                           f);
                 }
             }
         });
