@@ -58,7 +58,8 @@ struct LinePairs<V8> {
 // points under fft's sign policy. Measured on the avx512 path, one core,
 // beside FFTW in the same runs: 100000 lines of 16 points four at a time in
 // about 0.6 of the time of the eight-line register kernel of lines.hpp, and
-// two at a time on four-lane vectors in about 0.85 of that again; 10000
+// two at a time on four-lane vectors in about 0.9 of that again (0.6 where
+// the lines start 16 bytes past a cache line); 10000
 // lines of 64 points four at a time in about 0.85 of the time of the paired
 // kernel, itself about 0.8 of the 1D engine's line by line.
 inline bool takes_pairs(const LineBatch& t)
