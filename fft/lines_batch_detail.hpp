@@ -37,6 +37,10 @@ struct LineBatch {
     // A twiddle table built for at least 2 * points doubles (ensure_twiddles),
     // only read.
     const double* table;
+    // Out of place (src != a): whether the kernels that can may write the
+    // results past the caches (streaming stores), for an output too large
+    // to be read back from them. Other kernels ignore it.
+    bool stream;
 };
 
 inline constexpr std::size_t line_buffer_alignment = 64;

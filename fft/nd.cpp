@@ -223,6 +223,13 @@ constexpr std::size_t parallel_batch_groups = 8;
 // Contiguous lines on one thread go this many at a time.
 constexpr std::size_t contiguous_batch_lines = 1024;
 
+// Out of place, batches whose kernels can write past the caches do so for
+// outputs of at least this many bytes, four times a core's L2 on the
+// machines measured: such an output does not stay in the caches for its
+// next reader, and ordinary stores first read its old contents in
+// (LineBatch::stream).
+constexpr std::size_t stream_min_bytes = std::size_t{1} << 22;
+
 bool engine_power_of_two(std::size_t n) { return is_power_of_two(n) && n <= power_of_two_limit; }
 
 // Lines (o, i) for o < outer, i < stride, of n points: line (o, i) starts at
@@ -236,6 +243,7 @@ struct LinePass {
     LineSigns signs;
     FftPath path;
     bool pow2, kernel;
+    bool stream;                   // LineBatch::stream
     std::size_t block;             // lines per unit
     std::size_t blocks_per_outer;  // for stride > 1
     // Strided batches: the lines of each outer index before the first whose
@@ -314,7 +322,8 @@ void run_unit(const LinePass& p, std::size_t u, const Slot& s)
                               static_cast<int>(count),
                               s.buffer,
                               p.rev,
-                              p.table};
+                              p.table,
+                              p.stream};
         fft_detail::line_batch_on(p.path, batch);
     } else if (p.stride == 1 && p.plan.mixed != nullptr && count == p.block && count > 1) {
         // The block's lines in the vector lanes, one in each.
@@ -426,6 +435,7 @@ void line_pass(const C* src, C* x, std::size_t outer, std::size_t n, std::size_t
         p.signs == LineSigns::one_d ? fft_detail::contiguous_line_points(p.path)
                                     : fft_detail::lane_contiguous_points_max);
     p.kernel = p.pow2 && (stride > 1 ? n * lanes <= lane_points_max : n <= contiguous_max);
+    p.stream = src != x && outer * n * stride * sizeof(C) >= stream_min_bytes;
     const bool mixed = !p.pow2 && detail::takes_mixed_radix(n);
     const bool parallel = threads > 1 && outer * stride * n >= parallel_min_points;
     if (p.kernel) {

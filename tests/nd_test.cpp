@@ -75,7 +75,8 @@ const Shape axis_shapes[] = {
     {128, 121},
     {16, 3, 121},
     // Contiguous lines of at least 8 points, 8 at a time and the rest; of
-    // 16 and 64 points, four or two at a time and the rest (1, 2 or 3).
+    // 16 points two at a time and the one left; of 64 points four or two at
+    // a time and the rest (1, 2 or 3).
     {43, 64},
     {21, 16},
     {23, 16},
@@ -112,6 +113,39 @@ TEST_P(NdPath, EveryLineOfFftAxisIsFftOfThatLine)
                         EXPECT_TRUE(same_bits(doubles(out), want)) << threads << " threads, out";
                         EXPECT_TRUE(same_bits(doubles(in), doubles(input)));
                     }
+                }
+            }
+        }
+    }
+}
+
+// Contiguous lines from one array into another too large to be read back
+// from the caches (4 MiB and more), whose results may go out past them: at
+// each point of a cache line's four where the output starts, lines of 16
+// and 64 points with one and three lines past the last whole group, in both
+// directions, on one thread and on three.
+TEST_P(NdPath, ContiguousLinesIntoALargeOutputAreTheirFftAtEveryStartInACacheLine)
+{
+    const fft_detail::ScopedPath forced(GetParam());
+    const Shape shapes[] = {{16401, 16}, {4099, 64}};
+    for (const Shape& shape : shapes) {
+        const std::size_t count = count_of(shape);
+        const std::vector<C> input = points(count, 9, Kind::rand);
+        std::vector<C> storage(count + 8);
+        const auto at = reinterpret_cast<std::uintptr_t>(storage.data());
+        const std::size_t first = (64 - at % 64) % 64 / sizeof(C);  // on a cache line's start
+        for (const int direction : {forward, backward}) {
+            const std::vector<double> want = doubles(lines_by_hand(input, shape, 1, direction));
+            for (std::size_t start = first; start < first + 4; ++start) {
+                for (const int threads : {1, 3}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "shape " << text(shape) << ", direction " << direction
+                                 << ", start " << start - first << ", " << threads << " threads");
+                    FftWorkspace ws;
+                    ws.set_threads(threads);
+                    const std::span<C> out(storage.data() + start, count);
+                    fft_axis(input, out, shape, 1, direction, ws);
+                    EXPECT_TRUE(same_bits(doubles(std::vector<C>(out.begin(), out.end())), want));
                 }
             }
         }

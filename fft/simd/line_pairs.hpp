@@ -1,12 +1,12 @@
 // Batches of short contiguous lines under fft's sign policy, several lines
 // per vector, on the paths whose vectors hold two of the four-lane vectors
 // that the 1D engine's whole-run kernels take (AVX-512):
-//   - 16- and 64-point lines four at a time, a point per 128-bit lane
-//     (below);
-//   - the last one to three lines of a batch through whole_16_points and
-//     whole_64_points (register_blocks.hpp) two at a time on vectors.hpp's
-//     V4Pair, line a in the low half of every vector and line b in the high
-//     half.
+//   - 16-point lines two at a time on the four-lane vectors and 64-point
+//     lines four at a time, a point per 128-bit lane (below);
+//   - the lines left (one of 16 points, one to three of 64) through
+//     whole_16_points and whole_64_points (register_blocks.hpp) two at a
+//     time on vectors.hpp's V4Pair, line a in the low half of every vector
+//     and line b in the high half.
 //
 // Paired lines:
 // Each half performs exactly the operations the kernel performs on a line of
@@ -16,12 +16,13 @@
 // loads and its conjugating last stage. An odd line left takes the
 // four-lane kernel alone. The set-up of the 1D engine (its path's entry, the
 // twiddle table's check, the plan) is made once per batch instead of once
-// per line. The four-line kernels state their own order below.
+// per line. The two- and four-line kernels state their own order below.
 //
 // Internal linkage, as for radix4_detail.hpp.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 #include "fft/lines_batch_detail.hpp"
@@ -56,13 +57,63 @@ struct LinePairs<V8> {
 // Whether the batch is one these kernels take: contiguous lines of 16 or 64
 // points under fft's sign policy. Measured on the avx512 path, one core,
 // beside FFTW in the same runs: 100000 lines of 16 points four at a time in
-// about 0.6 of the time of the eight-line register kernel of lines.hpp;
-// 10000 lines of 64 points four at a time in about 0.85 of the time of the
-// paired kernel, itself about 0.8 of the 1D engine's line by line.
+// about 0.6 of the time of the eight-line register kernel of lines.hpp, and
+// two at a time on four-lane vectors in about 0.9 of that again (0.6 where
+// the lines start 16 bytes past a cache line); 10000
+// lines of 64 points four at a time in about 0.85 of the time of the paired
+// kernel, itself about 0.8 of the 1D engine's line by line.
 inline bool takes_pairs(const LineBatch& t)
 {
     return (t.points == 16 || t.points == 64) && t.signs == LineSigns::one_d &&
            t.point_stride == 2 && t.line_stride == 2 * static_cast<std::ptrdiff_t>(t.points);
+}
+
+// Streamed output (LineBatch::stream): each call of the kernels below writes
+// its lines into an aligned scratch in the L1 cache, which then goes to the
+// output as one run: its whole 64-byte cache lines past the caches (the
+// output's old contents are not read in, and the input keeps the cache),
+// the partial lines at either end with ordinary stores (the neighbouring
+// call writes the rest of them). The same bits go to the same places.
+// Measured (avx512 path, one core, 10000 lines of 64 points from one array
+// into another, both 16 bytes past a cache line): 0.55 to 0.65 of the time
+// of ordinary stores into the output.
+template <class V>
+concept StreamsRuns = V::W * sizeof(double) == 64 && requires(const double* p, double* q, V x)
+{
+    {
+        V::loadu(p)
+        } -> std::same_as<V>;
+    V::stream(q, x);
+};
+
+// The `doubles` doubles at `from` to `to` (any double's address).
+template <class V>
+LATFFT_INLINE inline void stream_run(const double* from, double* to, std::ptrdiff_t doubles)
+{
+    constexpr std::ptrdiff_t line = V::W;
+    const auto past =
+        static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(to) % 64 / sizeof(double));
+    const std::ptrdiff_t head = std::min(doubles, (line - past) % line);
+    std::copy_n(from, head, to);
+    std::ptrdiff_t i = head;
+    for (; i + line <= doubles; i += line) {
+        V::stream(to + i, V::loadu(from + i));
+    }
+    std::copy_n(from + i, doubles - i, to + i);
+}
+
+// Calls body(streamed) with streamed std::true_type where the batch's
+// results go out through stream_run on vectors VW, else std::false_type.
+template <class VW, class Body>
+LATFFT_INLINE inline void with_streaming(const LineBatch& t, Body&& body)
+{
+    if constexpr (StreamsRuns<VW>) {
+        if (t.stream && t.src != t.a) {
+            body(std::true_type{});
+            return;
+        }
+    }
+    body(std::false_type{});
 }
 
 // The whole transform of the run (or pair of runs) at a, of 16 or 64 points.
@@ -77,25 +128,33 @@ LATFFT_INLINE inline void whole_run(int points, P a, Conjugation c, Conjugation 
     }
 }
 
-// --- 16-point lines four at a time, a point per 128-bit lane --------------
+// --- 16-point lines two at a time, a point per 128-bit lane ---------------
 //
-// On eight-lane vectors, contiguous 16-point lines go four at a time: vector
-// j holds point j of the four lines (line k's in the k-th 128-bit lane, real
-// part first), read and written through 4 x 4 transposes of points. The
-// butterflies are those of the 16-point plan (the radix-4 stage of span 1,
-// groups 0 .. 3, then the last radix-4 stage of span 4) in complex arithmetic
-// on interleaved points. Every real operation of radix4_detail.hpp's
-// butterflies is performed once, in its lane, on the same operands; where
-// the scalar form subtracts a value, the vector form may add the negated
-// value, which rounds the same to the bit (a - b and a + (-b), zeros
-// included), and products of negated factors are the negated products.
-// With no lane wasted on another group's form and the points in 16 of the
-// 32 registers, this takes fewer instructions per line than either the
-// paired kernel or the eight-line register kernel of lines.hpp.
+// On four-lane vectors, contiguous 16-point lines go two at a time: vector j
+// holds point j of the two lines (line k's in the k-th 128-bit lane, real
+// part first), read and written a point at a time (16-byte accesses, which
+// never straddle a cache line). The butterflies are those of the 16-point
+// plan (the radix-4 stage of span 1, groups 0 .. 3, then the last radix-4
+// stage of span 4) in complex arithmetic on interleaved points. Every real operation of
+// radix4_detail.hpp's butterflies is performed once, in its lane, on the same operands; where the
+// scalar form subtracts a value, the vector form may add the negated value, which rounds the same
+// to the bit (a - b and a + (-b), zeros included), and products of negated factors are the negated
+// products. With no lane wasted on another group's form and the points in 16 of the 32 registers,
+// this takes fewer instructions per line than either the paired kernel or the eight-line register
+// kernel of lines.hpp. Measured (avx512 path, one core, 100000 lines): four lines on eight-lane
+// vectors, read and written through 4 x 4 transposes of points, took 1.1 to 1.2 times as long where
+// the lines start on a cache line (two cross-lane shuffles a vector), and 1.6 times where they
+// start 16 bytes past one, as std::vector's and numpy's large arrays do (most 64-byte accesses then
+// straddle two cache lines); 32-byte accesses exchanged by halves were
+// alike on a cache line and 1.07 times as long 16 bytes past one.
 
+// The arithmetic on interleaved points of the kernels below.
 template <class V>
-concept HoldsPointLanes = TransposesPoints<V> && requires(V x)
+concept PointArithmetic = requires(V x)
 {
+    {
+        V::conjugate_points(x)
+        } -> std::same_as<V>;
     {
         V::negate_real_points(x)
         } -> std::same_as<V>;
@@ -112,6 +171,20 @@ concept HoldsPointLanes = TransposesPoints<V> && requires(V x)
         V::imag_real_of(x, x)
         } -> std::same_as<V>;
 };
+
+// Two points to a vector, read and written one by one.
+template <class V>
+concept PairsPointLanes = V::W == 4 &&
+                          PointArithmetic<V>&& requires(const double* p, double* q, V x)
+{
+    {
+        V::two_points(p, p)
+        } -> std::same_as<V>;
+    V::store_two_points(q, q, x);
+};
+
+template <class V>
+concept HoldsPointLanes = TransposesPoints<V> && PointArithmetic<V>;
 
 // A factor w on interleaved points: (w.r, w.r) and (-w.i, w.i) per point.
 template <class V>
@@ -218,32 +291,26 @@ LATFFT_INLINE inline void point_last_conjugate(V& a0, V& a1, V& a2, V& a3)
 // rev over two bits.
 constexpr int rev2[4] = {0, 2, 1, 3};
 
-// The four 16-point lines at `from` (`line` doubles apart) into `to` (the
+// The two 16-point lines at `from` (`line` doubles apart) into `to` (the
 // same places, or another array's). Point j of the permuted run is input
 // point rev(j), so group g of the first stage takes points r, r + 8, r + 4,
 // r + 12 (r = rev2[g]), and the results stay where their inputs were: after
 // the first stage, position 4 g + c is in p[4 rev2[c] + rev2[g]], the last
 // stage's butterfly j takes positions j + 4 q (q = 0 .. 3) and leaves output
-// point j + 4 q there.
+// point j + 4 q there. Every load comes before the first store, so the lines
+// may go in place.
 // Conjugated: the negative direction, whose permutation conjugates the
 // points and whose last stage stores conjugates (fft's policy).
 template <class V, bool Conjugated>
-LATFFT_INLINE inline void four_sixteen_point_lines(const double* from, double* to,
-                                                   std::ptrdiff_t line,
-                                                   const SixteenPointFactors<V>& f)
+LATFFT_INLINE inline void two_sixteen_point_lines(const double* from, double* to,
+                                                  std::ptrdiff_t line,
+                                                  const SixteenPointFactors<V>& f)
 {
-    V p[16];  // p[j]: point j of the four lines
-    unrolled<4>([&](auto m) LATFFT_INLINE {
-        constexpr int j0 = 4 * decltype(m)::value;
-        V r[4];
-        unrolled<4>([&](auto k) LATFFT_INLINE {
-            r[decltype(k)::value] = V::loadu(from + decltype(k)::value * line + 2 * j0);
-        });
-        V::transpose_points(r[0], r[1], r[2], r[3]);
-        unrolled<4>([&](auto q) LATFFT_INLINE {
-            constexpr int i = decltype(q)::value;
-            p[j0 + i] = Conjugated ? V::conjugate_points(r[i]) : r[i];
-        });
+    V p[16];  // p[j]: point j of the two lines
+    unrolled<16>([&](auto jc) LATFFT_INLINE {
+        constexpr int j = decltype(jc)::value;
+        const V z = V::two_points(from + 2 * j, from + line + 2 * j);
+        p[j] = Conjugated ? V::conjugate_points(z) : z;
     });
     point_butterfly_zero(p[0], p[8], p[4], p[12]);
     point_butterfly_one(p[2], p[10], p[6], p[14], f.c);
@@ -257,34 +324,50 @@ LATFFT_INLINE inline void four_sixteen_point_lines(const double* from, double* t
             point_butterfly_zero(p[b], p[b + 2], p[b + 1], p[b + 3]);
         }
     });
-    // Output point 4 m + t is in p[4 rev2[t] + rev2[m]].
-    unrolled<4>([&](auto m) LATFFT_INLINE {
-        constexpr int mm = decltype(m)::value;
-        V r[4] = {p[rev2[mm]], p[8 + rev2[mm]], p[4 + rev2[mm]], p[12 + rev2[mm]]};
-        V::transpose_points(r[0], r[1], r[2], r[3]);
-        unrolled<4>([&](auto k) LATFFT_INLINE {
-            V::storeu(to + decltype(k)::value * line + 8 * mm, r[decltype(k)::value]);
-        });
+    // Output point o = 4 m + t is in p[4 rev2[t] + rev2[m]].
+    unrolled<16>([&](auto oc) LATFFT_INLINE {
+        constexpr int o = decltype(oc)::value, m = o / 4, t = o % 4;
+        V::store_two_points(to + 2 * o, to + line + 2 * o, p[4 * rev2[t] + rev2[m]]);
     });
 }
 
-// Lines [0, 4 (lines / 4)) of the batch, four at a time; returns the first
-// line left.
-template <class V>
-int sixteen_point_quads(const LineBatch& t, const PowerOfTwoPlan& plan)
+// Streamed, the 16-point lines go out in runs of this many (4 KiB): runs of
+// two lines (512 bytes) took about 1.1 times as long as ordinary stores.
+inline constexpr int streamed_sixteen_point_lines = 16;
+
+// Lines [0, 2 (lines / 2)) of the batch, two at a time (VW: the path's wide
+// vectors, which stream the output); returns the first line left.
+template <class V, class VW>
+int sixteen_point_pairs(const LineBatch& t, const PowerOfTwoPlan& plan)
 {
     const SixteenPointFactors<V> f = sixteen_point_factors<V>(t.table);
     const std::ptrdiff_t line = t.line_stride;
-    const int quads = t.lines / 4 * 4;
+    const int pairs = t.lines / 2 * 2;
     // Under fft's policy the permutation conjugates exactly when the last
     // stage does.
     with_last(plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none, [&](auto last) {
         constexpr bool conjugated = decltype(last)::value == Conjugation::conjugate;
-        for (int k = 0; k < quads; k += 4) {
-            four_sixteen_point_lines<V, conjugated>(t.src + k * line, t.a + k * line, line, f);
-        }
+        with_streaming<VW>(t, [&](auto streamed) {
+            if constexpr (decltype(streamed)::value) {
+                // A run of up to streamed_sixteen_point_lines lines at a time.
+                alignas(64) double out[streamed_sixteen_point_lines * 32];
+                for (int k0 = 0; k0 < pairs; k0 += streamed_sixteen_point_lines) {
+                    const int end = std::min(pairs, k0 + streamed_sixteen_point_lines);
+                    for (int k = k0; k < end; k += 2) {
+                        two_sixteen_point_lines<V, conjugated>(t.src + k * line,
+                                                               out + (k - k0) * 32, 32, f);
+                    }
+                    stream_run<VW>(out, t.a + k0 * line, (end - k0) * 32);
+                }
+            } else {
+                for (int k = 0; k < pairs; k += 2) {
+                    two_sixteen_point_lines<V, conjugated>(t.src + k * line, t.a + k * line, line,
+                                                           f);
+                }
+            }
+        });
     });
-    return quads;
+    return pairs;
 }
 
 // --- 64-point lines four at a time, a point per 128-bit lane -------------
@@ -346,7 +429,7 @@ LATFFT_INLINE inline void point_butterfly_of(V& a0, V& a1, V& a2, V& a3,
 
 // The four 64-point lines at `from` (`line` doubles apart) into `to` (the
 // same places, or another array's). Conjugated as for
-// four_sixteen_point_lines.
+// two_sixteen_point_lines.
 // `ahead`: four lines read two calls later, fetched into the cache while
 // pass 2 runs (four 64-point lines are one 4 KiB page, and the gathers of
 // pass 1 jump about it in a way the hardware prefetchers do not follow).
@@ -426,11 +509,20 @@ int sixty_four_point_quads(const LineBatch& t, const PowerOfTwoPlan& plan)
     const int quads = t.lines / 4 * 4;
     with_last(plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none, [&](auto last) {
         constexpr bool conjugated = decltype(last)::value == Conjugation::conjugate;
-        for (int k = 0; k < quads; k += 4) {
-            const double* from = t.src + k * line;
-            const double* ahead = k + 12 <= t.lines ? from + 8 * line : from;
-            four_sixty_four_point_lines<V, conjugated>(from, t.a + k * line, line, f, ahead);
-        }
+        with_streaming<V>(t, [&](auto streamed) {
+            for (int k = 0; k < quads; k += 4) {
+                const double* from = t.src + k * line;
+                const double* ahead = k + 12 <= t.lines ? from + 8 * line : from;
+                double* to = t.a + k * line;
+                if constexpr (decltype(streamed)::value) {
+                    alignas(64) double out[4 * 128];
+                    four_sixty_four_point_lines<V, conjugated>(from, out, 128, f, ahead);
+                    stream_run<V>(out, to, 4 * 128);
+                } else {
+                    four_sixty_four_point_lines<V, conjugated>(from, to, line, f, ahead);
+                }
+            }
+        });
     });
     return quads;
 }
@@ -473,9 +565,9 @@ void wide_line_batch(const LineBatch& t)
     if constexpr (!std::is_void_v<VP>) {
         if (takes_pairs(t)) {
             int k = 0;
-            if constexpr (HoldsPointLanes<V>) {
+            if constexpr (PairsPointLanes<typename VP::Half>) {
                 if (t.points == 16) {
-                    k = sixteen_point_quads<V>(t, line_plan(t));
+                    k = sixteen_point_pairs<typename VP::Half, V>(t, line_plan(t));
                 }
             }
             if constexpr (GathersPointLanes<V>) {
@@ -484,6 +576,11 @@ void wide_line_batch(const LineBatch& t)
                 }
             }
             paired_lines<VP>(t, k);
+            if constexpr (StreamsRuns<V>) {
+                if (t.stream) {
+                    stream_fence();  // the streamed stores before the results are handed on
+                }
+            }
             return;
         }
     }

@@ -282,6 +282,30 @@ struct V4 {
     {
         return {_mm256_xor_pd(x.v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0))};
     }
+    // As V8's: every point with its real part negated, its parts exchanged,
+    // its real part in both, its imaginary part in both; per point (a.im,
+    // b.re).
+    static V4 negate_real_points(V4 x)
+    {
+        return {_mm256_xor_pd(x.v, _mm256_set_pd(0.0, -0.0, 0.0, -0.0))};
+    }
+    static V4 swap_point_parts(V4 x) { return {_mm256_permute_pd(x.v, 0x5)}; }
+    static V4 real_parts_doubled(V4 x) { return {_mm256_movedup_pd(x.v)}; }
+    static V4 imag_parts_doubled(V4 x) { return {_mm256_permute_pd(x.v, 0xF)}; }
+    static V4 imag_real_of(V4 a, V4 b) { return {_mm256_shuffle_pd(a.v, b.v, 0x5)}; }
+    // The point at p0 in the low half and the one at p1 in the high half,
+    // and back: 16-byte accesses, which stay within a cache line wherever
+    // the points lie.
+    static V4 two_points(const double* p0, const double* p1)
+    {
+        return {
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p1), 1)};
+    }
+    static void store_two_points(double* p0, double* p1, V4 x)
+    {
+        _mm_storeu_pd(p0, _mm256_castpd256_pd128(x.v));
+        _mm_storeu_pd(p1, _mm256_extractf128_pd(x.v, 1));
+    }
 };
 #endif
 
@@ -293,6 +317,8 @@ struct V8 {
     static V8 broadcast(double x) { return {_mm512_set1_pd(x)}; }
     static V8 loadu(const double* p) { return {_mm512_loadu_pd(p)}; }
     static void storeu(double* p, V8 x) { _mm512_storeu_pd(p, x.v); }
+    // As storeu, past the caches (non-temporal); p 64-byte aligned.
+    static void stream(double* p, V8 x) { _mm512_stream_pd(p, x.v); }
     friend V8 operator+(V8 a, V8 b) { return {_mm512_add_pd(a.v, b.v)}; }
     friend V8 operator-(V8 a, V8 b) { return {_mm512_sub_pd(a.v, b.v)}; }
     friend V8 operator*(V8 a, V8 b) { return {_mm512_mul_pd(a.v, b.v)}; }
