@@ -8,8 +8,8 @@
 //   - 16, 32 and 64 points (four-lane vectors): the whole transform, with the
 //     permutation in the loads; 128 points the same way, as two blocks of
 //     64 (the first held aside on the stack until every input is read);
-//   - 256 points (eight-lane vectors): four 64-point blocks, each group of
-//     four points gathered in the loads (the permutation), three held aside
+//   - 256 points (eight-lane vectors): four 64-point blocks, each vector's
+//     points gathered in the loads (the permutation), three held aside
 //     on the stack, then the last stage across them; 512 to 2048 points
 //     the same way into a copy of the run on the stack, then the stages
 //     after the blocks from the copy back into the run (stages.hpp).
