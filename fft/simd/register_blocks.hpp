@@ -8,8 +8,8 @@
 //   - 16, 32 and 64 points (four-lane vectors): the whole transform, with the
 //     permutation in the loads; 128 points the same way, as two blocks of
 //     64 (the first held aside on the stack until every input is read);
-//   - 256 points (eight-lane vectors): four 64-point blocks, each group of
-//     four points gathered in the loads (the permutation), three held aside
+//   - 256 points (eight-lane vectors): four 64-point blocks, each vector's
+//     points gathered in the loads (the permutation), three held aside
 //     on the stack, then the last stage across them; 512 to 2048 points
 //     the same way into a copy of the run on the stack, then the stages
 //     after the blocks from the copy back into the run (stages.hpp).
@@ -552,26 +552,27 @@ __attribute__((flatten)) void span2_to_span32_blocks(double* a, int n, const dou
 // in the first layout of the 64-point blocks: point 64 K + 32 a1 + 4 g + c
 // of the permuted run is point M (16 rev(c) + 2 rev3(g) + a1) + rev_M(K)
 // of the input (rev over two bits, rev3 over three, rev_M over log2 M), so
-// each group g of the first layout is four points 16 M apart, gathered into
-// one vector. k_reversed is rev_M(K).
+// lane g of x[a1][c] is the input point 2 M rev3(g) after lane 0's. Each
+// vector is gathered four points at a time and split into real and
+// imaginary parts: one shuffle per vector after the gathers, where
+// gathering each group's four points and transposing them took three.
+// k_reversed is rev_M(K).
 template <class V>
 LATFFT_INLINE inline void gather_block(const double* a, int M, int k_reversed, Conjugation c,
                                        Point<V> (&x)[2][4])
 {
-    constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    constexpr int rev2[4] = {0, 2, 1, 3};
+    const int s = 4 * M;  // lane g is s rev3(g) doubles after lane 0
 #pragma GCC unroll 2
     for (int a1 = 0; a1 < 2; ++a1) {
-        V row[8];
-#pragma GCC unroll 8
-        for (int g = 0; g < 8; ++g) {
-            const double* p = a + 2 * (M * (2 * rev3[g] + a1) + k_reversed);
-            row[g] = V::four_points(p, p + 64 * M, p + 32 * M, p + 96 * M);
-        }
-        V re[4], im[4];
-        V::groups_of_rows(row, re, im);
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            x[a1][k] = {re[k], c == Conjugation::conjugate ? -im[k] : im[k]};
+            const double* p = a + 2 * (M * (16 * rev2[k] + a1) + k_reversed);
+            const V low = V::four_points(p, p + 4 * s, p + 2 * s, p + 6 * s);
+            const V high = V::four_points(p + s, p + 5 * s, p + 3 * s, p + 7 * s);
+            V re, im;
+            V::split_points(low, high, re, im);
+            x[a1][k] = {re, c == Conjugation::conjugate ? -im : im};
         }
     }
 }

@@ -414,10 +414,7 @@ struct V8 {
     // Eight consecutive points, lane k holding point k.
     static void load_consecutive(const double* p, V8& re, V8& im)
     {
-        const __m512d a = _mm512_loadu_pd(p);
-        const __m512d b = _mm512_loadu_pd(p + 8);
-        re.v = _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), b);
-        im.v = _mm512_permutex2var_pd(a, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), b);
+        split_points(loadu(p), loadu(p + 8), re, im);
     }
     static void store_consecutive(double* p, V8 re, V8 im)
     {
@@ -467,6 +464,13 @@ struct V8 {
             re[c] = row[2 * c];
             im[c] = row[2 * c + 1];
         }
+    }
+    // The real and the imaginary parts of the eight interleaved points of
+    // lo (points 0..3) and hi (points 4..7), lane k holding point k.
+    static void split_points(V8 lo, V8 hi, V8& re, V8& im)
+    {
+        re.v = _mm512_permutex2var_pd(lo.v, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), hi.v);
+        im.v = _mm512_permutex2var_pd(lo.v, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), hi.v);
     }
     // Four points anywhere as one vector of interleaved points, in order.
     static V8 four_points(const double* p0, const double* p1, const double* p2, const double* p3)
@@ -709,6 +713,7 @@ concept HoldsOctets = V::W == 8 && requires(const double* p, double* q, V (&x)[4
     {
         V::four_points(p, p, p, p)
         } -> std::same_as<V>;
+    V::split_points(y, y, y, y);
     V::storeu(q, y);
     {
         V::loadu(p)
