@@ -324,6 +324,52 @@ void transform_row(double* row, const PowerOfTwoPlan& rows, const PermutationPla
     }
 }
 
+// The whole transform of a run of 128 points (256 doubles) in two 64-point
+// blocks of eight-lane vectors, the permutation in the loads (gather_block,
+// register_blocks.hpp): the stages of spans 2, 8 and 32 on block 1, held
+// aside on the stack until every input is read, then on block 0, then the
+// last, radix-2, stage between them; the stages and the order of each
+// point's operations are whole_128_points_with's.
+template <class V, bool Negative, Conjugation Last>
+__attribute__((flatten)) void whole_128_points_in_octets(const double* src, double* a,
+                                                         Conjugation c, const double* table)
+{
+    // held[2 aa + b1]: y[aa][b1] of block 1.
+    alignas(64) double held[16 * V::W];
+    {
+        Point<V> x[2][4], y[4][2];
+        gather_block<V>(src, 2, 1, c, x);
+        span2_to_span32_registers<V, Negative>(x, 1, table, y);
+#pragma GCC unroll 4
+        for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+            for (int b1 = 0; b1 < 2; ++b1) {
+                V::storeu(held + 2 * V::W * (2 * aa + b1), y[aa][b1].r);
+                V::storeu(held + 2 * V::W * (2 * aa + b1) + V::W, y[aa][b1].i);
+            }
+        }
+    }
+    Point<V> x[2][4], y[4][2];
+    gather_block<V>(src, 2, 0, c, x);
+    span2_to_span32_registers<V, Negative>(x, 0, table, y);
+#pragma GCC unroll 4
+    for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            const int at = 2 * V::W * (2 * aa + b1);
+            Point<V> p{V::loadu(held + at), V::loadu(held + at + V::W)};
+            if constexpr (Last == Conjugation::conjugate) {
+                last_radix2_conjugate(y[aa][b1], p);
+            } else {
+                radix2_butterfly(y[aa][b1], p);
+            }
+            const int to = 32 * aa + 16 * b1;
+            V::store_consecutive(a + to, y[aa][b1].r, y[aa][b1].i);
+            V::store_consecutive(a + 128 + to, p.r, p.i);
+        }
+    }
+}
+
 // The whole register kernel of a run of `points` points on these vectors
 // (register_blocks.hpp), or nullptr where there is none: 128 points in
 // four-lane vectors, 256 points in eight-lane ones. Each runs the stages of
@@ -336,14 +382,16 @@ constexpr int whole_kernel_max_points = 256;
 template <class VW, class VN, bool Negative, Conjugation Last>
 WholeKernel whole_kernel(int points)
 {
-    if constexpr (HoldsQuads<VN>) {
-        if (points == 128) {
-            return &whole_128_points_with<VN, Negative, Last>;
-        }
-    }
     if constexpr (HoldsOctets<VW>) {
+        if (points == 128) {
+            return &whole_128_points_in_octets<VW, Negative, Last>;
+        }
         if (points == 256) {
             return &whole_256_points_with<VW, Negative, Last>;
+        }
+    } else if constexpr (HoldsQuads<VN>) {
+        if (points == 128) {
+            return &whole_128_points_with<VN, Negative, Last>;
         }
     }
     return nullptr;
