@@ -371,16 +371,18 @@ __attribute__((flatten)) void whole_128_points_in_octets(const double* src, doub
 }
 
 // The whole register kernel of a run of `points` points on these vectors
-// (register_blocks.hpp), or nullptr where there is none: 128 points in
-// four-lane vectors, 256 points in eight-lane ones. Each runs the stages of
-// the plan of its length (transform_row's, without the permutation's and
-// the stages' set-up per run) and reads its whole source before it writes,
-// so the source may be another run.
+// (register_blocks.hpp), with its last stage conjugating or not, or nullptr
+// where there is none: 128 points in eight-lane vectors, else in four-lane
+// ones; 256 points in eight-lane ones. This one lookup serves the
+// one-dimensional entries (engine.hpp) and the rows here. Each kernel runs
+// the stages of the plan of its length (transform_row's, without the
+// permutation's and the stages' set-up per run) and reads its whole source
+// before it writes, so the source may be another run.
 using WholeKernel = void (*)(const double*, double*, Conjugation, const double*);
 constexpr int whole_kernel_max_points = 256;
 
 template <class VW, class VN, bool Negative, Conjugation Last>
-WholeKernel whole_kernel(int points)
+WholeKernel whole_kernel_with(int points)
 {
     if constexpr (HoldsOctets<VW>) {
         if (points == 128) {
@@ -397,13 +399,21 @@ WholeKernel whole_kernel(int points)
     return nullptr;
 }
 
+template <class VW, class VN, bool Negative>
+WholeKernel whole_kernel(int points, Conjugation last)
+{
+    return last == Conjugation::conjugate
+               ? whole_kernel_with<VW, VN, Negative, Conjugation::conjugate>(points)
+               : whole_kernel_with<VW, VN, Negative, Conjugation::none>(points);
+}
+
 // Every row of n1 transformed where it is: by the whole kernel of its
 // length where there is one, else with transform_row.
 template <class VW, class VN, bool Negative>
 void rows_in_place(double* const* a, int n1, const PowerOfTwoPlan& rows, int* offsets,
                    const double* table)
 {
-    const WholeKernel kernel = whole_kernel<VW, VN, Negative, Conjugation::none>(rows.points);
+    const WholeKernel kernel = whole_kernel<VW, VN, Negative>(rows.points, Conjugation::none);
     if (kernel != nullptr) {
         for (int r = 0; r < n1; ++r) {
             kernel(a[r], a[r], Conjugation::none, table);
@@ -430,7 +440,7 @@ void rows_and_row_order(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& column
 {
     const int n1 = columns.points;
     const int n2 = 2 * rows.points;
-    const WholeKernel kernel = whole_kernel<VW, VN, Negative, Conjugation::none>(rows.points);
+    const WholeKernel kernel = whole_kernel<VW, VN, Negative>(rows.points, Conjugation::none);
     PermutationPlan plan{};
     if (kernel == nullptr && rows.permutation() != PermutationKind::none) {
         plan = plan_permutation<VN>(n2, offsets);
@@ -522,7 +532,7 @@ void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, d
             return;
         }
     }
-    if (whole_kernel<VW, VN, Negative, Conjugation::none>(rows.points) != nullptr) {
+    if (whole_kernel<VW, VN, Negative>(rows.points, Conjugation::none) != nullptr) {
         // Rows of a whole kernel's length: the kernel's rows, exchanged
         // into row order as they go, then the column strips. Measured
         // faster than both passes through the scratch from 128 up to 4096
