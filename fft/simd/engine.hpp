@@ -54,11 +54,12 @@ inline OneDimensionalPlan one_dimensional_plan(int n, int direction)
 constexpr int short_max_doubles = 256;
 
 // The short entry: 16 to 128 points (32 <= n <= short_max_doubles), the
-// whole plan straight through in registers (128 points block by block), the
-// permutation in the loads (register_blocks.hpp), which read src (a, or n
-// doubles apart from it). Kept out of line, so that the shortest transforms
-// pay neither the frame nor the set-up of the long path.
-template <class VN>
+// whole plan straight through in registers (128 points block by block, the
+// kernel of whole_kernel), the permutation in the loads
+// (register_blocks.hpp), which read src (a, or n doubles apart from it).
+// Kept out of line, so that the shortest transforms pay neither the frame
+// nor the set-up of the long path.
+template <class VW, class VN>
 requires HoldsQuads<VN>
 __attribute__((noinline)) void short_complex_fft(int n, int direction, const double* src, double* a,
                                                  int* int_work, double* twiddle_table)
@@ -69,7 +70,7 @@ __attribute__((noinline)) void short_complex_fft(int n, int direction, const dou
     case 32: whole_16_points<VN, false>(src, a, c, last, twiddle_table); return;
     case 64: whole_32_points<VN, false>(src, a, c, last, twiddle_table); return;
     case 128: whole_64_points<VN, false>(src, a, c, last, twiddle_table); return;
-    default: whole_128_points<VN, false>(src, a, c, last, twiddle_table); return;
+    default: whole_kernel<VW, VN, false>(n / 2, last)(src, a, c, twiddle_table); return;
     }
 }
 
@@ -87,14 +88,16 @@ __attribute__((noinline)) void long_complex_fft(int n, int direction, const doub
         runner = nullptr;
     }
     const auto [plan, c, last] = one_dimensional_plan(n, direction);
-    // The whole plan of 256 points in registers, block by block, and of 512
-    // to 2048 points through a copy on the stack, the permutation in the
-    // loads (register_blocks.hpp).
-    if constexpr (HoldsOctets<VW>) {
-        if (n == 512) {
-            whole_256_points<VW, false>(src, a, c, last, twiddle_table);
+    // The whole plan in registers, block by block, where whole_kernel has a
+    // kernel of its length, and of 512 to 2048 points through a copy on the
+    // stack, the permutation in the loads (register_blocks.hpp).
+    if (n <= 2 * whole_kernel_max_points) {
+        if (const WholeKernel whole = whole_kernel<VW, VN, false>(n / 2, last); whole != nullptr) {
+            whole(src, a, c, twiddle_table);
             return;
         }
+    }
+    if constexpr (HoldsOctets<VW>) {
         if (n >= 1024 && n <= gathered_max_doubles) {
             whole_through_blocks<VW, false>(src, a, n, c, last, twiddle_table);
             return;
@@ -122,7 +125,7 @@ void wide_complex_fft_from(int n, int direction, const double* src, double* a, i
     }
     if constexpr (HoldsQuads<VN>) {
         if (n <= short_max_doubles) {
-            short_complex_fft<VN>(n, direction, src, a, int_work, twiddle_table);
+            short_complex_fft<VW, VN>(n, direction, src, a, int_work, twiddle_table);
             return;
         }
     }

@@ -14,6 +14,7 @@
 // columns, which touch disjoint points, run on several threads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "fft/fft_detail.hpp"
@@ -323,25 +324,96 @@ void transform_row(double* row, const PowerOfTwoPlan& rows, const PermutationPla
     }
 }
 
-// Every row of n1 transformed where it is: 128 and 256 points with the whole
-// register kernels of their length (register_blocks.hpp), which run the
-// same stages as transform_row without the permutation's and the stages'
-// set-up per row; other lengths with transform_row.
+// The whole transform of a run of 128 points (256 doubles) in two 64-point
+// blocks of eight-lane vectors, the permutation in the loads (gather_block,
+// register_blocks.hpp): the stages of spans 2, 8 and 32 on block 1, held
+// aside on the stack until every input is read, then on block 0, then the
+// last, radix-2, stage between them; the stages and the order of each
+// point's operations are whole_128_points_with's.
+template <class V, bool Negative, Conjugation Last>
+__attribute__((flatten)) void whole_128_points_in_octets(const double* src, double* a,
+                                                         Conjugation c, const double* table)
+{
+    // held[2 aa + b1]: y[aa][b1] of block 1.
+    alignas(64) double held[16 * V::W];
+    {
+        Point<V> x[2][4], y[4][2];
+        gather_block<V>(src, 2, 1, c, x);
+        span2_to_span32_registers<V, Negative>(x, 1, table, y);
+#pragma GCC unroll 4
+        for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+            for (int b1 = 0; b1 < 2; ++b1) {
+                V::storeu(held + 2 * V::W * (2 * aa + b1), y[aa][b1].r);
+                V::storeu(held + 2 * V::W * (2 * aa + b1) + V::W, y[aa][b1].i);
+            }
+        }
+    }
+    Point<V> x[2][4], y[4][2];
+    gather_block<V>(src, 2, 0, c, x);
+    span2_to_span32_registers<V, Negative>(x, 0, table, y);
+#pragma GCC unroll 4
+    for (int aa = 0; aa < 4; ++aa) {
+#pragma GCC unroll 2
+        for (int b1 = 0; b1 < 2; ++b1) {
+            const int at = 2 * V::W * (2 * aa + b1);
+            Point<V> p{V::loadu(held + at), V::loadu(held + at + V::W)};
+            if constexpr (Last == Conjugation::conjugate) {
+                last_radix2_conjugate(y[aa][b1], p);
+            } else {
+                radix2_butterfly(y[aa][b1], p);
+            }
+            const int to = 32 * aa + 16 * b1;
+            V::store_consecutive(a + to, y[aa][b1].r, y[aa][b1].i);
+            V::store_consecutive(a + 128 + to, p.r, p.i);
+        }
+    }
+}
+
+// The whole register kernel of a run of `points` points on these vectors
+// (register_blocks.hpp), with its last stage conjugating or not, or nullptr
+// where there is none: 128 points in eight-lane vectors, else in four-lane
+// ones; 256 points in eight-lane ones. This one lookup serves the
+// one-dimensional entries (engine.hpp) and the rows here. Each kernel runs
+// the stages of the plan of its length (transform_row's, without the
+// permutation's and the stages' set-up per run) and reads its whole source
+// before it writes, so the source may be another run.
+using WholeKernel = void (*)(const double*, double*, Conjugation, const double*);
+constexpr int whole_kernel_max_points = 256;
+
+template <class VW, class VN, bool Negative, Conjugation Last>
+WholeKernel whole_kernel_with(int points)
+{
+    if constexpr (HoldsOctets<VW>) {
+        if (points == 128) {
+            return &whole_128_points_in_octets<VW, Negative, Last>;
+        }
+        if (points == 256) {
+            return &whole_256_points_with<VW, Negative, Last>;
+        }
+    } else if constexpr (HoldsQuads<VN>) {
+        if (points == 128) {
+            return &whole_128_points_with<VN, Negative, Last>;
+        }
+    }
+    return nullptr;
+}
+
+template <class VW, class VN, bool Negative>
+WholeKernel whole_kernel(int points, Conjugation last)
+{
+    return last == Conjugation::conjugate
+               ? whole_kernel_with<VW, VN, Negative, Conjugation::conjugate>(points)
+               : whole_kernel_with<VW, VN, Negative, Conjugation::none>(points);
+}
+
+// Every row of n1 transformed where it is: by the whole kernel of its
+// length where there is one, else with transform_row.
 template <class VW, class VN, bool Negative>
 void rows_in_place(double* const* a, int n1, const PowerOfTwoPlan& rows, int* offsets,
                    const double* table)
 {
-    void (*kernel)(const double*, double*, Conjugation, const double*) = nullptr;
-    if constexpr (HoldsQuads<VN>) {
-        if (rows.points == 128) {
-            kernel = &whole_128_points_with<VN, Negative, Conjugation::none>;
-        }
-    }
-    if constexpr (HoldsOctets<VW>) {
-        if (rows.points == 256) {
-            kernel = &whole_256_points_with<VW, Negative, Conjugation::none>;
-        }
-    }
+    const WholeKernel kernel = whole_kernel<VW, VN, Negative>(rows.points, Conjugation::none);
     if (kernel != nullptr) {
         for (int r = 0; r < n1; ++r) {
             kernel(a[r], a[r], Conjugation::none, table);
@@ -368,8 +440,9 @@ void rows_and_row_order(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& column
 {
     const int n1 = columns.points;
     const int n2 = 2 * rows.points;
+    const WholeKernel kernel = whole_kernel<VW, VN, Negative>(rows.points, Conjugation::none);
     PermutationPlan plan{};
-    if (rows.permutation() != PermutationKind::none) {
+    if (kernel == nullptr && rows.permutation() != PermutationKind::none) {
         plan = plan_permutation<VN>(n2, offsets);
     }
     const bool reorder = columns.permutation() != PermutationKind::none;
@@ -381,6 +454,20 @@ void rows_and_row_order(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& column
         for (int r = i; r < n1; r += parts) {
             const int s = reorder ? reverse_bits(r, bits) : r;
             if (s < r) {
+                continue;
+            }
+            if (kernel != nullptr) {
+                // The kernel reads a whole row before it writes: row s is
+                // transformed into place r and row r, kept aside, into
+                // place s, so the exchange costs one copy of a row.
+                if (s == r) {
+                    kernel(a[r], a[r], Conjugation::none, table);
+                } else {
+                    alignas(64) double held[2 * whole_kernel_max_points];
+                    std::copy_n(a[r], n2, held);
+                    kernel(a[s], a[r], Conjugation::none, table);
+                    kernel(held, a[s], Conjugation::none, table);
+                }
                 continue;
             }
             transform_row<VW, VN, Negative>(a[r], rows, &plan, offsets, table);
@@ -444,6 +531,15 @@ void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, d
             column_block_passes<VW, Negative, 128, false>(a, n2, table);
             return;
         }
+    }
+    if (whole_kernel<VW, VN, Negative>(rows.points, Conjugation::none) != nullptr) {
+        // Rows of a whole kernel's length: the kernel's rows, exchanged
+        // into row order as they go, then the column strips. Measured
+        // faster than both passes through the scratch from 128 up to 4096
+        // rows (one core, AVX-512).
+        rows_and_row_order<VW, VN, Negative>(rows, columns, a, offsets, table, runner);
+        column_passes<VW, Negative>(a, columns, n2, table, runner);
+        return;
     }
     if (buffered_rows<VW>(n1, n2, column_scratch)) {
         // Neither rows nor row order move: the column pass reads the rows in
