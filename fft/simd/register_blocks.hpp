@@ -321,12 +321,12 @@ LATFFT_INLINE inline void store_block_64(P a, int K, const Point<V> (&x)[4][4])
 
 // The whole transform of a run of 64 points (128 doubles) in registers: the
 // block of block_64_points and the last, radix-4, stage across its four
-// blocks of 16.
-template <class V, bool Negative, class S, class P>
-__attribute__((flatten)) void whole_64_points(S src, P a, Conjugation c, Conjugation last,
-                                              const double* table)
+// blocks of 16. whole_64_registers leaves the result in x as
+// block_64_points holds it.
+template <class V, bool Negative, class S>
+LATFFT_INLINE inline void whole_64_registers(S src, Conjugation c, Conjugation last,
+                                             const double* table, Point<V> (&x)[4][4])
 {
-    Point<V> x[4][4];
     block_64_points<V, Negative, 0, 1>(src, c, table, x);
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
@@ -338,6 +338,14 @@ __attribute__((flatten)) void whole_64_points(S src, P a, Conjugation c, Conjuga
             butterfly<Negative, Group::zero>(x[0][q], x[1][q], x[2][q], x[3][q], none, cos45);
         }
     }
+}
+
+template <class V, bool Negative, class S, class P>
+__attribute__((flatten)) void whole_64_points(S src, P a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    Point<V> x[4][4];
+    whole_64_registers<V, Negative>(src, c, last, table, x);
     store_block_64(a, 0, x);
 }
 
