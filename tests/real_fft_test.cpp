@@ -140,13 +140,6 @@ class RealSpecialValues : public EnginePath {};
 // fused kernels, 1024 the split loop.
 TEST_P(RealSpecialValues, GiveTheReferencePathsBits)
 {
-    const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::denorm_min(),
-                               -0.0,
-                               0.0,
-                               1e308};
     for (const std::size_t n : {64U, 128U, 1024U}) {
         std::vector<double> zeros(n), scattered = generate(n, 11 + n, Kind::rand);
         for (std::size_t i = 0; i < n; ++i) {
@@ -155,7 +148,7 @@ TEST_P(RealSpecialValues, GiveTheReferencePathsBits)
                                      : 0.0;
         }
         for (std::size_t i = 0; i < n; i += 13) {
-            scattered[i] = specials[(i / 13) % 7];
+            scattered[i] = special_values[(i / 13) % std::size(special_values)];
         }
         for (const std::vector<double>* x : {&zeros, &scattered}) {
             SCOPED_TRACE(::testing::Message() << "N = " << n << (x == &zeros ? ", zeros" : ""));
