@@ -74,6 +74,14 @@ struct RealFftAccess {
     {
         ws.engine_fft_from(static_cast<int>(n), direction, src, a);
     }
+    // The path's fused forward kernel (real_split_detail.hpp) on the
+    // engine's twiddle table, which reserve_engine has sized.
+    static bool fused_forward(FftWorkspace& ws, const fft_detail::RealSplitEntries& entries,
+                              std::size_t n, const double* src, double* a, const double* table,
+                              std::size_t stride)
+    {
+        return entries.fused_forward(n, src, a, ws.int_work(), ws.twiddle_table(), table, stride);
+    }
     static void engine_fft_2d(FftWorkspace& ws, std::size_t rows, std::size_t cols, int direction,
                               double* const* row_table)
     {
@@ -439,6 +447,19 @@ void half_transform_from(FftWorkspace& ws, std::size_t n, int direction, const d
     }
 }
 
+// rfft of a power of two n in one pass of the wide path's fused kernel,
+// when it has one for n (false: nothing done).
+bool fused_forward(FftWorkspace& ws, std::size_t n, const double* src, double* a)
+{
+    const fft_detail::RealSplitEntries* wide = wide_split_entries();
+    if (wide == nullptr || wide->fused_forward == nullptr) {
+        return false;
+    }
+    RealFftAccess::reserve_engine(ws, n / 2);
+    const Factors f = factors_for(ws, n);
+    return RealFftAccess::fused_forward(ws, *wide, n, src, a, f.table, f.stride);
+}
+
 std::string spectrum_of(std::size_t n)
 {
     return "the spectrum of " + std::to_string(n) + " real values";
@@ -554,6 +575,9 @@ void rfft(std::span<const double> in, std::span<std::complex<double>> out, FftWo
     // z (the input as n/2 points) transformed into the first n/2 points of
     // `out`, and split there in place.
     auto* a = reinterpret_cast<double*>(out.data());
+    if (is_power_of_two(n) && fused_forward(ws, n, in.data(), a)) {
+        return;
+    }
     half_transform_from(ws, n, -1, in.data(), a);
     const Factors f = factors_for(ws, n);
     split_pairs(a, a, n / 2, n / 4, f.table, f.stride);

@@ -52,6 +52,13 @@ struct RealSplitEntries {
                          std::size_t stride);
     std::size_t (*combine)(const double* a, const double* b, double* z, std::size_t m,
                            const double* table, std::size_t stride);
+    // The whole forward transform of the n real values at src (a power of
+    // two) into the n/2 + 1 points at a, the split done in the registers of
+    // the half transform's last pass (simd/real_fused.hpp), with the bits of
+    // the half transform followed by the split; false, touching nothing, for
+    // an n the path has no such kernel for. Null where it has none at all.
+    bool (*fused_forward)(std::size_t n, const double* src, double* a, int* int_work,
+                          double* twiddle_table, const double* table, std::size_t stride);
 };
 
 #if LATFFT_HAVE_X86_PATHS

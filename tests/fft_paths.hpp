@@ -28,6 +28,16 @@ protected:
     }
 };
 
+// NaN, infinities, a subnormal, signed zeros and 1e308, for inputs that
+// show how each path propagates them.
+inline constexpr double special_values[] = {std::numeric_limits<double>::quiet_NaN(),
+                                            std::numeric_limits<double>::infinity(),
+                                            -std::numeric_limits<double>::infinity(),
+                                            std::numeric_limits<double>::denorm_min(),
+                                            -0.0,
+                                            0.0,
+                                            1e308};
+
 inline std::string path_test_name(const ::testing::TestParamInfo<FftPath>& info)
 {
     return fft_detail::path_name(info.param);

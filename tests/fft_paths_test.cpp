@@ -40,17 +40,10 @@ TEST_P(FftPathBits, SpecialValuesPropagateAsInTheReference)
 {
     // NaN, infinities, subnormals and signed zeros, scattered. Everything but
     // the sign and payload of NaN results must agree to the bit.
-    const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::denorm_min(),
-                               -0.0,
-                               0.0,
-                               1e308};
     for (const int n : {64, 1024, 8192}) {
         std::vector<double> input = generate(static_cast<std::size_t>(n), 9, Kind::rand);
         for (std::size_t i = 0; i < input.size(); i += 37) {
-            input[i] = specials[(i / 37) % 7];
+            input[i] = special_values[(i / 37) % std::size(special_values)];
         }
         for (const int direction : {1, -1}) {
             Work w1(fft_int_work_length(n), fft_twiddle_table_length(n));

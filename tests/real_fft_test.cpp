@@ -131,6 +131,44 @@ TEST_P(RealFftOrder, IsTheOneTheHeaderStates)
 INSTANTIATE_TEST_SUITE_P(Paths, RealFftOrder, ::testing::ValuesIn(fft_detail::all_paths),
                          path_test_name);
 
+class RealSpecialValues : public EnginePath {};
+
+// Special values on every path give the reference path's bits (any NaN for
+// a NaN): signed zeros with a few subnormals, whose many exact zeros show
+// every sign, and NaN, infinities, subnormals, signed zeros and 1e308
+// scattered through random values. 64 and 128 values take the wide paths'
+// fused kernels, 1024 the split loop.
+TEST_P(RealSpecialValues, GiveTheReferencePathsBits)
+{
+    for (const std::size_t n : {64U, 128U, 1024U}) {
+        std::vector<double> zeros(n), scattered = generate(n, 11 + n, Kind::rand);
+        for (std::size_t i = 0; i < n; ++i) {
+            zeros[i] = i % 3 == 0    ? -0.0
+                       : i % 17 == 5 ? -std::numeric_limits<double>::denorm_min()
+                                     : 0.0;
+        }
+        for (std::size_t i = 0; i < n; i += 13) {
+            scattered[i] = special_values[(i / 13) % std::size(special_values)];
+        }
+        for (const std::vector<double>* x : {&zeros, &scattered}) {
+            SCOPED_TRACE(::testing::Message() << "N = " << n << (x == &zeros ? ", zeros" : ""));
+            std::vector<C> want(n / 2 + 1), got(n / 2 + 1);
+            {
+                fft_detail::ScopedPath reference(fft_detail::FftPath::reference);
+                FftWorkspace ws;
+                rfft(*x, want, ws);
+            }
+            fft_detail::ScopedPath forced(GetParam());
+            FftWorkspace ws;
+            rfft(*x, got, ws);
+            EXPECT_TRUE(same_bits(doubles_of(got), doubles_of(want), true));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RealSpecialValues, ::testing::ValuesIn(fft_detail::all_paths),
+                         path_test_name);
+
 // --- Accuracy -----------------------------------------------------------------
 
 // The bound, as for the complex engine: ||X - X_exact|| <= c eps log2(N) ||X_exact||

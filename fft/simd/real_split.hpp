@@ -142,7 +142,7 @@ std::size_t wide_combine(const double* a, const double* b, double* z, std::size_
 template <class VW, class VN>
 constexpr RealSplitEntries real_split_entries()
 {
-    return {&wide_split<VW, VN>, &wide_combine<VW, VN>};
+    return {&wide_split<VW, VN>, &wide_combine<VW, VN>, nullptr};
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include "fft/simd/vectors.hpp"
 
 // After the vector types it is instantiated with.
-#include "fft/simd/real_split.hpp"
+#include "fft/simd/real_fused.hpp"
 
 namespace latfft::fft_detail {
 
-const RealSplitEntries avx_real_split = real_split_entries<V4, V4>();
+const RealSplitEntries avx_real_split = fused_split_entries<V4, V4>();
 
 }  // namespace latfft::fft_detail

@@ -174,11 +174,15 @@ __attribute__((flatten)) void whole_16_points(S src, P a, Conjugation c, Conjuga
 // of 16 (k = 0, 1), which load_octet sorts into the two blocks' lanes. Then
 // the first stage (groups 0 .. 7), a transpose per block, the stage of span
 // 8 (groups 0 and 1) and the last, radix-2, stage between the two blocks.
+// whole_32_registers leaves the result in registers: x_k holds the points
+// 4k .. 4k + 3 and y_k the points 16 + 4k .. 16 + 4k + 3, lane j point j of
+// the four.
 template <class V, bool Negative>
-__attribute__((flatten)) void whole_32_points(const double* src, double* a, Conjugation c,
-                                              Conjugation last, const double* table)
+LATFFT_INLINE inline void whole_32_registers(const double* src, Conjugation c, Conjugation last,
+                                             const double* table, Point<V>& x0, Point<V>& x1,
+                                             Point<V>& x2, Point<V>& x3, Point<V>& y0, Point<V>& y1,
+                                             Point<V>& y2, Point<V>& y3)
 {
-    Point<V> x0, x1, x2, x3, y0, y1, y2, y3;  // blocks 0 and 1
     V::load_octet(src, x0.r, x0.i, y0.r, y0.i);
     V::load_octet(src + 32, x1.r, x1.i, y1.r, y1.i);
     V::load_octet(src + 16, x2.r, x2.i, y2.r, y2.i);
@@ -214,6 +218,14 @@ __attribute__((flatten)) void whole_32_points(const double* src, double* a, Conj
         radix2_butterfly(x2, y2);
         radix2_butterfly(x3, y3);
     }
+}
+
+template <class V, bool Negative>
+__attribute__((flatten)) void whole_32_points(const double* src, double* a, Conjugation c,
+                                              Conjugation last, const double* table)
+{
+    Point<V> x0, x1, x2, x3, y0, y1, y2, y3;  // blocks 0 and 1
+    whole_32_registers<V, Negative>(src, c, last, table, x0, x1, x2, x3, y0, y1, y2, y3);
     V::store_consecutive(a, x0.r, x0.i);
     V::store_consecutive(a + 8, x1.r, x1.i);
     V::store_consecutive(a + 16, x2.r, x2.i);
@@ -309,12 +321,12 @@ LATFFT_INLINE inline void store_block_64(P a, int K, const Point<V> (&x)[4][4])
 
 // The whole transform of a run of 64 points (128 doubles) in registers: the
 // block of block_64_points and the last, radix-4, stage across its four
-// blocks of 16.
-template <class V, bool Negative, class S, class P>
-__attribute__((flatten)) void whole_64_points(S src, P a, Conjugation c, Conjugation last,
-                                              const double* table)
+// blocks of 16. whole_64_registers leaves the result in x as
+// block_64_points holds it.
+template <class V, bool Negative, class S>
+LATFFT_INLINE inline void whole_64_registers(S src, Conjugation c, Conjugation last,
+                                             const double* table, Point<V> (&x)[4][4])
 {
-    Point<V> x[4][4];
     block_64_points<V, Negative, 0, 1>(src, c, table, x);
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
@@ -326,6 +338,14 @@ __attribute__((flatten)) void whole_64_points(S src, P a, Conjugation c, Conjuga
             butterfly<Negative, Group::zero>(x[0][q], x[1][q], x[2][q], x[3][q], none, cos45);
         }
     }
+}
+
+template <class V, bool Negative, class S, class P>
+__attribute__((flatten)) void whole_64_points(S src, P a, Conjugation c, Conjugation last,
+                                              const double* table)
+{
+    Point<V> x[4][4];
+    whole_64_registers<V, Negative>(src, c, last, table, x);
     store_block_64(a, 0, x);
 }
 
