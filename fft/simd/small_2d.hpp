@@ -131,9 +131,12 @@ LATFFT_INLINE inline void group_butterfly(Point<V>* q, int l, int g, const Twidd
 // (held[g], g >= 2), then the radix-4 stage of group 0 or the radix-2
 // stage, as lane_stages (lines.hpp) runs them. The stages before the last
 // (spans 1 and 4 up to 64 points) run block by block of 16 points, which
-// they never cross: fewer points are live at once.
-template <class V, bool Negative, int N>
-LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held, V c)
+// they never cross: fewer points are live at once. The schedule, apart from
+// the points: group(at, l, g) for the butterfly of group g on the slots at,
+// at + l, at + 2l, at + 3l of a stage before the last, then last(j, span,
+// radix4) for the last stage's on j, j + span (, j + 2 span, j + 3 span).
+template <bool Negative, int N, class GroupBody, class LastBody>
+LATFFT_INLINE inline void fixed_stage_butterflies(GroupBody&& group, LastBody&& last)
 {
     constexpr PowerOfTwoPlan plan =
         power_of_two_plan(N, SignPolicy::conjugate_factors, Negative ? -1 : 1);
@@ -146,19 +149,31 @@ LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held
             // Butterfly i of the stage: group i / l, position i % l in it.
             for_each_index<block / 4>([&](auto t) LATFFT_INLINE {
                 const int i = m * block / 4 + t;
-                group_butterfly<V, Negative>(b + 4 * l * (i / l) + i % l, l, i / l, held, c);
+                group(4 * l * (i / l) + i % l, l, i / l);
             });
         });
     });
-    constexpr PowerOfTwoStage last = plan.last();
-    for_each_index<last.span>([&](auto j) LATFFT_INLINE {
-        if constexpr (last.kind == StageKind::radix4_last) {
-            butterfly<Negative, Group::zero>(b[j], b[j + last.span], b[j + 2 * last.span],
-                                             b[j + 3 * last.span], Twiddles<V>{}, V{});
-        } else {
-            radix2_butterfly(b[j], b[j + last.span]);
-        }
+    constexpr PowerOfTwoStage final_stage = plan.last();
+    for_each_index<final_stage.span>([&](auto j) LATFFT_INLINE {
+        last(j, std::integral_constant<int, final_stage.span>{},
+             std::bool_constant<final_stage.kind == StageKind::radix4_last>{});
     });
+}
+
+template <class V, bool Negative, int N>
+LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held, V c)
+{
+    fixed_stage_butterflies<Negative, N>(
+        [&](int at, int l, int g)
+            LATFFT_INLINE { group_butterfly<V, Negative>(b + at, l, g, held, c); },
+        [&](auto j, auto span, auto radix4) LATFFT_INLINE {
+            if constexpr (decltype(radix4)::value) {
+                butterfly<Negative, Group::zero>(b[j], b[j + span], b[j + 2 * span],
+                                                 b[j + 3 * span], Twiddles<V>{}, V{});
+            } else {
+                radix2_butterfly(b[j], b[j + span]);
+            }
+        });
 }
 
 // Rows rows[0..7] of P points, one row per lane (see the top of the file).
@@ -546,32 +561,19 @@ LATFFT_INLINE inline void interleaved_group_butterfly(Z* q, int l, int g,
 template <class Z, bool Negative, int N>
 LATFFT_INLINE inline void interleaved_stages(Z* b, const InterleavedTwiddles<Z>* held, Z c)
 {
-    constexpr PowerOfTwoPlan plan =
-        power_of_two_plan(N, SignPolicy::conjugate_factors, Negative ? -1 : 1);
-    static_assert(plan.conjugated_factors() == Negative && !plan.conjugated_last());
-    constexpr int block = std::min(N, 16);
-    static_assert(plan.count() == 1 || 4 * plan.stage(plan.count() - 2).span <= block);
-    for_each_index<N / block>([&](auto m) LATFFT_INLINE {
-        for_each_index<plan.count() - 1>([&](auto k) LATFFT_INLINE {
-            const int l = 1 << (2 * k);
-            for_each_index<block / 4>([&](auto t) LATFFT_INLINE {
-                const int i = m * block / 4 + t;
-                interleaved_group_butterfly<Z, Negative>(b + 4 * l * (i / l) + i % l, l, i / l,
-                                                         held, c);
-            });
+    fixed_stage_butterflies<Negative, N>(
+        [&](int at, int l, int g)
+            LATFFT_INLINE { interleaved_group_butterfly<Z, Negative>(b + at, l, g, held, c); },
+        [&](auto j, auto span, auto radix4) LATFFT_INLINE {
+            if constexpr (decltype(radix4)::value) {
+                interleaved_butterfly<Z, Negative, Group::zero>(b[j], b[j + span], b[j + 2 * span],
+                                                                b[j + 3 * span], held[0], c);
+            } else {
+                const Z a0 = b[j];
+                b[j] = a0 + b[j + span];
+                b[j + span] = a0 - b[j + span];
+            }
         });
-    });
-    constexpr PowerOfTwoStage last = plan.last();
-    for_each_index<last.span>([&](auto j) LATFFT_INLINE {
-        if constexpr (last.kind == StageKind::radix4_last) {
-            interleaved_butterfly<Z, Negative, Group::zero>(
-                b[j], b[j + last.span], b[j + 2 * last.span], b[j + 3 * last.span], held[0], c);
-        } else {
-            const Z a0 = b[j];
-            b[j] = a0 + b[j + last.span];
-            b[j + last.span] = a0 - b[j + last.span];
-        }
-    });
 }
 
 // Rows rows[0] and rows[1] of P points, transformed where they are.
