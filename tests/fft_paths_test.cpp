@@ -47,15 +47,19 @@ TEST_P(FftPathBits, SpecialValuesPropagateAsInTheReference)
         }
         for (const int direction : {1, -1}) {
             Work w1(fft_int_work_length(n), fft_twiddle_table_length(n));
-            Work w2 = w1, w3 = w1, w4 = w1;
+            const Work fresh = w1;
+            Work w2 = w1;
             const PathRun want = run_on(FftPath::reference, 1, n, false, direction, input, w1);
             const PathRun got = run_on(GetParam(), 1, n, false, direction, input, w2);
             EXPECT_TRUE(same_bits(got.data, want.data, true))
                 << "n = " << n << ", direction " << direction;
-            const PathRun want2 =
-                run_on(FftPath::reference, 16, n / 16, true, direction, input, w3);
-            const PathRun got2 = run_on(GetParam(), 16, n / 16, true, direction, input, w4);
-            EXPECT_TRUE(same_bits(got2.data, want2.data, true)) << "16 x " << n / 16;
+            for (const int rows : {16, 32}) {
+                Work w3 = fresh, w4 = fresh;
+                const PathRun want2 =
+                    run_on(FftPath::reference, rows, n / rows, true, direction, input, w3);
+                const PathRun got2 = run_on(GetParam(), rows, n / rows, true, direction, input, w4);
+                EXPECT_TRUE(same_bits(got2.data, want2.data, true)) << rows << " x " << n / rows;
+            }
         }
     }
 }

@@ -523,6 +523,15 @@ void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, d
             return;
         }
     }
+#ifdef __AVX__
+    if constexpr (std::is_same_v<VW, V4>) {
+        // Small squares on four lanes: interleaved points (small_2d.hpp).
+        if (interleaved_2d_fits(n1, rows.points)) {
+            interleaved_2d<Negative>(n1, rows.points, a, table);
+            return;
+        }
+    }
+#endif
     if constexpr (VW::W == 8) {
         if (column_blocks_fit<VW>(n1, n2) && !parallel(runner)) {
             // The rows are transformed where they are; the column pass reads

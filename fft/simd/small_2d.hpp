@@ -37,6 +37,10 @@
 #include <type_traits>
 #include <utility>
 
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
+
 #include "fft/power_of_two_plan.hpp"
 #include "fft/radix4_detail.hpp"
 #include "fft/simd/lines.hpp"
@@ -127,9 +131,12 @@ LATFFT_INLINE inline void group_butterfly(Point<V>* q, int l, int g, const Twidd
 // (held[g], g >= 2), then the radix-4 stage of group 0 or the radix-2
 // stage, as lane_stages (lines.hpp) runs them. The stages before the last
 // (spans 1 and 4 up to 64 points) run block by block of 16 points, which
-// they never cross: fewer points are live at once.
-template <class V, bool Negative, int N>
-LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held, V c)
+// they never cross: fewer points are live at once. The schedule, apart from
+// the points: group(at, l, g) for the butterfly of group g on the slots at,
+// at + l, at + 2l, at + 3l of a stage before the last, then last(j, span,
+// radix4) for the last stage's on j, j + span (, j + 2 span, j + 3 span).
+template <bool Negative, int N, class GroupBody, class LastBody>
+LATFFT_INLINE inline void fixed_stage_butterflies(GroupBody&& group, LastBody&& last)
 {
     constexpr PowerOfTwoPlan plan =
         power_of_two_plan(N, SignPolicy::conjugate_factors, Negative ? -1 : 1);
@@ -142,19 +149,31 @@ LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held
             // Butterfly i of the stage: group i / l, position i % l in it.
             for_each_index<block / 4>([&](auto t) LATFFT_INLINE {
                 const int i = m * block / 4 + t;
-                group_butterfly<V, Negative>(b + 4 * l * (i / l) + i % l, l, i / l, held, c);
+                group(4 * l * (i / l) + i % l, l, i / l);
             });
         });
     });
-    constexpr PowerOfTwoStage last = plan.last();
-    for_each_index<last.span>([&](auto j) LATFFT_INLINE {
-        if constexpr (last.kind == StageKind::radix4_last) {
-            butterfly<Negative, Group::zero>(b[j], b[j + last.span], b[j + 2 * last.span],
-                                             b[j + 3 * last.span], Twiddles<V>{}, V{});
-        } else {
-            radix2_butterfly(b[j], b[j + last.span]);
-        }
+    constexpr PowerOfTwoStage final_stage = plan.last();
+    for_each_index<final_stage.span>([&](auto j) LATFFT_INLINE {
+        last(j, std::integral_constant<int, final_stage.span>{},
+             std::bool_constant<final_stage.kind == StageKind::radix4_last>{});
     });
+}
+
+template <class V, bool Negative, int N>
+LATFFT_INLINE inline void fixed_lane_stages(Point<V>* b, const Twiddles<V>* held, V c)
+{
+    fixed_stage_butterflies<Negative, N>(
+        [&](int at, int l, int g)
+            LATFFT_INLINE { group_butterfly<V, Negative>(b + at, l, g, held, c); },
+        [&](auto j, auto span, auto radix4) LATFFT_INLINE {
+            if constexpr (decltype(radix4)::value) {
+                butterfly<Negative, Group::zero>(b[j], b[j + span], b[j + 2 * span],
+                                                 b[j + 3 * span], Twiddles<V>{}, V{});
+            } else {
+                radix2_butterfly(b[j], b[j + span]);
+            }
+        });
 }
 
 // Rows rows[0..7] of P points, one row per lane (see the top of the file).
@@ -366,6 +385,263 @@ void small_column_pass(double* const* a, int n2, const Twiddles<V>* held, V c, c
         }
     }
 }
+
+#ifdef __AVX__
+// --- Squares of 16 and 32 points on interleaved points ----------------------
+//
+// On four-lane vectors (AVX), rows and columns of 16 or 32 points take a
+// kernel whose vectors hold two points interleaved, real and imaginary part
+// side by side, as they lie in memory:
+//   rows     two rows at a time: each vector holds one point of both rows,
+//            read by a load of the point of the first row and an insert of
+//            that of the second (the transpose is in the loads and stores);
+//            the points land in bit-reversed order, run every row stage
+//            there and are stored back to where they came from;
+//   columns  two neighbouring columns at a time, one vector per row, read
+//            into slot rev(j) from row j and written back to row j: no
+//            shuffle moves a point.
+// The price is an in-lane swap of the two parts wherever a butterfly takes
+// i times a value or a product with a factor. The eight-lane passes above
+// stay the faster ones on eight lanes: there the same kernel, on four
+// points per vector, took as long or longer (its 4 x 4 transposes of
+// points cost what the 8 x 8 lane transposes save).
+//
+// Each lane still performs its own point's operations of butterfly
+// (radix4_detail.hpp) in its order. A difference a - b is formed as
+// a + (-b), the negation an exact sign flip, and a product -(w * z) as
+// (-w) * z: IEEE arithmetic defines both as the same value, so the results
+// keep their bits (only the sign and payload of a NaN may differ, as the
+// paths allow). Sums and products take their operands in either order,
+// which rounds the same. No result is ever negated after it is rounded.
+
+// Two interleaved points in AVX's four lanes.
+struct InterleavedPairs {
+    __m256d v;
+    static constexpr int points = 2;
+
+    static InterleavedPairs broadcast(double x) { return {_mm256_set1_pd(x)}; }
+    friend InterleavedPairs operator+(InterleavedPairs a, InterleavedPairs b)
+    {
+        return {_mm256_add_pd(a.v, b.v)};
+    }
+    friend InterleavedPairs operator-(InterleavedPairs a, InterleavedPairs b)
+    {
+        return {_mm256_sub_pd(a.v, b.v)};
+    }
+    friend InterleavedPairs operator*(InterleavedPairs a, InterleavedPairs b)
+    {
+        return {_mm256_mul_pd(a.v, b.v)};
+    }
+    // (z.i, z.r) for every point z.
+    static InterleavedPairs swapped(InterleavedPairs z) { return {_mm256_permute_pd(z.v, 0x5)}; }
+    // The real (imaginary) parts negated: their sign bits flipped.
+    static InterleavedPairs negated_real(InterleavedPairs x)
+    {
+        return {_mm256_xor_pd(x.v, _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0))};
+    }
+    static InterleavedPairs negated_imag(InterleavedPairs x)
+    {
+        return {_mm256_xor_pd(x.v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0))};
+    }
+    // (a.i, b.r) for the points a of x and b of y.
+    static InterleavedPairs imag_real(InterleavedPairs x, InterleavedPairs y)
+    {
+        return {_mm256_shuffle_pd(x.v, y.v, 0x5)};
+    }
+    static InterleavedPairs loadu(const double* p) { return {_mm256_loadu_pd(p)}; }
+    static void storeu(double* p, InterleavedPairs x) { _mm256_storeu_pd(p, x.v); }
+    // The point at p in the first lanes, that at q in the last.
+    static InterleavedPairs load_two(const double* p, const double* q)
+    {
+        return {_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(q), 1)};
+    }
+    static void store_two(double* p, double* q, InterleavedPairs x)
+    {
+        _mm_storeu_pd(p, _mm256_castpd256_pd128(x.v));
+        _mm_storeu_pd(q, _mm256_extractf128_pd(x.v, 1));
+    }
+};
+
+// The factors of a general group, each real part in both lanes of a point,
+// each imaginary part as (-w.i, w.i) for the positive direction and
+// (w.i, -w.i) for the negative one, so that times() forms the product of
+// butterfly in one sum.
+template <class Z>
+struct InterleavedTwiddles {
+    Z w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+// wr * z + wi * swapped(z): with wi signed as in InterleavedTwiddles, the
+// real part wr*z.r - w.i*z.i and imaginary part wr*z.i + w.i*z.r of the
+// positive direction (the conjugate's in the negative one).
+template <class Z>
+LATFFT_INLINE inline Z times(Z wr, Z wi, Z z)
+{
+    return wr * z + wi * Z::swapped(z);
+}
+
+template <class Z, bool Negative>
+InterleavedTwiddles<Z> interleaved_twiddles(const Twiddles<double>& w)
+{
+    const auto imag = [](double x) {
+        const Z v = Z::broadcast(x);
+        return Negative ? Z::negated_imag(v) : Z::negated_real(v);
+    };
+    return {Z::broadcast(w.w1r), imag(w.w1i),         Z::broadcast(w.w2r),
+            imag(w.w2i),         Z::broadcast(w.w3r), imag(w.w3i)};
+}
+
+// butterfly<Negative, G> (radix4_detail.hpp) on interleaved points; its
+// names: x0..x3, d, u = x1 + i*x3 and v = x1 - i*x3.
+template <class Z, bool Negative, Group G>
+LATFFT_INLINE inline void interleaved_butterfly(Z& A0, Z& A1, Z& A2, Z& A3,
+                                                const InterleavedTwiddles<Z>& w, Z c)
+{
+    const Z x0 = A0 + A1;
+    const Z x1 = A0 - A1;
+    const Z x2 = A2 + A3;
+    const Z x3 = A2 - A3;
+    A0 = x0 + x2;
+    const Z s3 = Z::swapped(x3);
+    // i*x3 = (-x3.i, x3.r): u = (x1.r - x3.i, x1.i + x3.r), v = (x1.r + x3.i,
+    // x1.i - x3.r).
+    const Z j3 = Z::negated_real(s3);
+    if constexpr (G == Group::zero) {
+        A2 = x0 - x2;
+        const Z u = x1 + j3;
+        const Z v = x1 - j3;
+        A1 = Negative ? v : u;
+        A3 = Negative ? u : v;
+    } else if constexpr (G == Group::one) {
+        const Z d = x0 - x2;
+        const Z e = x2 - x0;
+        if constexpr (Negative) {
+            // (x0.i - x2.i, x2.r - x0.r); ((v.i + v.r) c, (v.i - v.r) c);
+            // p = x3.i - x1.r, q = x3.r + x1.i, ((p + q) c, (p - q) c).
+            A2 = Z::imag_real(d, e);
+            const Z v = x1 - j3;
+            A1 = (v + Z::negated_imag(Z::swapped(v))) * c;
+            const Z pq = s3 + Z::negated_real(x1);
+            A3 = (Z::swapped(pq) + Z::negated_imag(pq)) * c;
+        } else {
+            // (x2.i - x0.i, x0.r - x2.r); ((u.r - u.i) c, (u.r + u.i) c);
+            // p = x3.i + x1.r, q = x3.r - x1.i, ((q - p) c, (q + p) c).
+            A2 = Z::imag_real(e, d);
+            const Z u = x1 + j3;
+            A1 = (u + Z::negated_real(Z::swapped(u))) * c;
+            const Z pq = s3 + Z::negated_imag(x1);
+            A3 = (Z::swapped(pq) + Z::negated_real(pq)) * c;
+        }
+    } else {
+        const Z d = x0 - x2;
+        const Z u = x1 + j3;
+        const Z v = x1 - j3;
+        A2 = times(w.w2r, w.w2i, d);
+        A1 = times(w.w1r, w.w1i, Negative ? v : u);
+        A3 = times(w.w3r, w.w3i, Negative ? u : v);
+    }
+}
+
+template <class Z, bool Negative>
+LATFFT_INLINE inline void interleaved_group_butterfly(Z* q, int l, int g,
+                                                      const InterleavedTwiddles<Z>* held, Z c)
+{
+    if (g == 0) {
+        interleaved_butterfly<Z, Negative, Group::zero>(q[0], q[l], q[2 * l], q[3 * l], held[0], c);
+    } else if (g == 1) {
+        interleaved_butterfly<Z, Negative, Group::one>(q[0], q[l], q[2 * l], q[3 * l], held[0], c);
+    } else {
+        interleaved_butterfly<Z, Negative, Group::general>(q[0], q[l], q[2 * l], q[3 * l], held[g],
+                                                           c);
+    }
+}
+
+// fixed_lane_stages on interleaved points: the same butterflies in the
+// same order.
+template <class Z, bool Negative, int N>
+LATFFT_INLINE inline void interleaved_stages(Z* b, const InterleavedTwiddles<Z>* held, Z c)
+{
+    fixed_stage_butterflies<Negative, N>(
+        [&](int at, int l, int g)
+            LATFFT_INLINE { interleaved_group_butterfly<Z, Negative>(b + at, l, g, held, c); },
+        [&](auto j, auto span, auto radix4) LATFFT_INLINE {
+            if constexpr (decltype(radix4)::value) {
+                interleaved_butterfly<Z, Negative, Group::zero>(b[j], b[j + span], b[j + 2 * span],
+                                                                b[j + 3 * span], held[0], c);
+            } else {
+                const Z a0 = b[j];
+                b[j] = a0 + b[j + span];
+                b[j + span] = a0 - b[j + span];
+            }
+        });
+}
+
+// Rows rows[0] and rows[1] of P points, transformed where they are.
+template <class Z, bool Negative, int P>
+void interleaved_row_batch(double* const* rows, const InterleavedTwiddles<Z>* held, Z c)
+{
+    Z b[static_cast<std::size_t>(P)];
+    for_each_index<P>([&](auto j) LATFFT_INLINE {
+        b[bit_reversal<P>.at[j]] = Z::load_two(rows[0] + 2 * j, rows[1] + 2 * j);
+    });
+    interleaved_stages<Z, Negative, P>(b, held, c);
+    for_each_index<P>([&](auto j)
+                          LATFFT_INLINE { Z::store_two(rows[0] + 2 * j, rows[1] + 2 * j, b[j]); });
+}
+
+// The columns of the points at doubles [p, p + 4) of all N rows.
+template <class Z, bool Negative, int N>
+void interleaved_column_batch(double* const* a, int p, const InterleavedTwiddles<Z>* held, Z c)
+{
+    Z b[static_cast<std::size_t>(N)];
+    for_each_index<N>([&](auto j) LATFFT_INLINE { b[bit_reversal<N>.at[j]] = Z::loadu(a[j] + p); });
+    interleaved_stages<Z, Negative, N>(b, held, c);
+    for_each_index<N>([&](auto j) LATFFT_INLINE { Z::storeu(a[j] + p, b[j]); });
+}
+
+// Whether n1 rows of `points` points take the interleaved kernel.
+constexpr bool interleaved_2d_fits(int n1, int points)
+{
+    return (n1 == 16 || n1 == 32) && (points == 16 || points == 32);
+}
+
+// The whole transform of N rows of P points; Negative is the plans'
+// conjugated_factors.
+template <bool Negative, int P, int N>
+void interleaved_passes_2d(double* const* a, const double* table)
+{
+    using Z = InterleavedPairs;
+    constexpr int longer = std::max(P, N);
+    InterleavedTwiddles<Z> held[static_cast<std::size_t>(longer / 4)] = {};
+    for (int g = 2; g < longer / 4; ++g) {
+        held[g] = interleaved_twiddles<Z, Negative>(group_twiddles(g, table));
+    }
+    const Z c = Z::broadcast(table[2]);
+    for (int r = 0; r < N; r += Z::points) {
+        interleaved_row_batch<Z, Negative, P>(a + r, held, c);
+    }
+    for (int p = 0; p < 2 * P; p += 2 * Z::points) {
+        interleaved_column_batch<Z, Negative, N>(a, p, held, c);
+    }
+}
+
+// The whole transform of n1 rows of `points` points, a shape
+// interleaved_2d_fits takes.
+template <bool Negative>
+void interleaved_2d(int n1, int points, double* const* a, const double* table)
+{
+    const auto shape = [&](auto p, auto n) {
+        interleaved_passes_2d<Negative, decltype(p)::value, decltype(n)::value>(a, table);
+    };
+    using Sixteen = std::integral_constant<int, 16>;
+    using ThirtyTwo = std::integral_constant<int, 32>;
+    if (points == 16) {
+        n1 == 16 ? shape(Sixteen{}, Sixteen{}) : shape(Sixteen{}, ThirtyTwo{});
+    } else {
+        n1 == 16 ? shape(ThirtyTwo{}, Sixteen{}) : shape(ThirtyTwo{}, ThirtyTwo{});
+    }
+}
+#endif
 
 // Calls body(std::integral_constant<int, n>{}) for n a power of two from 8
 // to small_2d_max_points.
