@@ -416,15 +416,6 @@ inline void with_last(Conjugation last, Body&& body)
     }
 }
 
-template <class V, bool Negative>
-void whole_128_points(const double* src, double* a, Conjugation c, Conjugation last,
-                      const double* table)
-{
-    with_last(last, [&](auto l) {
-        whole_128_points_with<V, Negative, decltype(l)::value>(src, a, c, table);
-    });
-}
-
 // --- Blocks of 64 points in eight-lane vectors ---------------------------
 //
 // Point 16 a + 4 b + c of a block (a, b, c = 0..3; a = 2 a1 + a0, b =
@@ -728,15 +719,6 @@ __attribute__((flatten)) void whole_through_blocks(const double* src, double* a,
 }
 
 #pragma GCC diagnostic pop
-
-template <class V, bool Negative>
-void whole_256_points(const double* src, double* a, Conjugation c, Conjugation last,
-                      const double* table)
-{
-    with_last(last, [&](auto l) {
-        whole_256_points_with<V, Negative, decltype(l)::value>(src, a, c, table);
-    });
-}
 
 }  // namespace
 }  // namespace latfft::fft_detail
