@@ -334,30 +334,26 @@ template <class V, bool Negative, Conjugation Last>
 __attribute__((flatten)) void whole_128_points_in_octets(const double* src, double* a,
                                                          Conjugation c, const double* table)
 {
+    // Block b through the stage of span 32, into y.
+    const auto through_span32 = [&](int b, Point<V>(&y)[4][2]) {
+        Point<V> x[2][4];
+        gather_block<V>(src, 2, b, c, x);
+        span2_to_span32_registers<V, Negative>(x, b, table, y);
+    };
     // held[2 aa + b1]: y[aa][b1] of block 1.
     alignas(64) double held[16 * V::W];
     {
-        Point<V> x[2][4], y[4][2];
-        gather_block<V>(src, 2, 1, c, x);
-        span2_to_span32_registers<V, Negative>(x, 1, table, y);
-#pragma GCC unroll 4
-        for (int aa = 0; aa < 4; ++aa) {
-#pragma GCC unroll 2
-            for (int b1 = 0; b1 < 2; ++b1) {
-                V::storeu(held + 2 * V::W * (2 * aa + b1), y[aa][b1].r);
-                V::storeu(held + 2 * V::W * (2 * aa + b1) + V::W, y[aa][b1].i);
-            }
-        }
+        Point<V> y[4][2];
+        through_span32(1, y);
+        hold_block(held, y);
     }
-    Point<V> x[2][4], y[4][2];
-    gather_block<V>(src, 2, 0, c, x);
-    span2_to_span32_registers<V, Negative>(x, 0, table, y);
+    Point<V> y[4][2];
+    through_span32(0, y);
 #pragma GCC unroll 4
     for (int aa = 0; aa < 4; ++aa) {
 #pragma GCC unroll 2
         for (int b1 = 0; b1 < 2; ++b1) {
-            const int at = 2 * V::W * (2 * aa + b1);
-            Point<V> p{V::loadu(held + at), V::loadu(held + at + V::W)};
+            Point<V> p = held_point<V, 2>(held, aa, b1);
             if constexpr (Last == Conjugation::conjugate) {
                 last_radix2_conjugate(y[aa][b1], p);
             } else {

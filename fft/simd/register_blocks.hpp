@@ -349,26 +349,27 @@ __attribute__((flatten)) void whole_64_points(S src, P a, Conjugation c, Conjuga
     store_block_64(a, 0, x);
 }
 
-// Blocks of block_64_points kept aside on the stack while the next block
-// is read: x[k][q] at doubles 2 W (4 k + q) of `held` (real parts, then
-// imaginary), and back.
-template <class V>
-LATFFT_INLINE inline void hold_block(double* held, const Point<V> (&x)[4][4])
+// Blocks of points kept aside on the stack while the next block is read:
+// x[k][q] of a K x Q block at doubles 2 W (Q k + q) of `held` (real parts,
+// then imaginary), and back.
+template <class V, std::size_t K, std::size_t Q>
+LATFFT_INLINE inline void hold_block(double* held, const Point<V> (&x)[K][Q])
 {
+    constexpr int q_count = static_cast<int>(Q);
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < static_cast<int>(K); ++k) {
 #pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            V::storeu(held + 2 * V::W * (4 * k + q), x[k][q].r);
-            V::storeu(held + 2 * V::W * (4 * k + q) + V::W, x[k][q].i);
+        for (int q = 0; q < q_count; ++q) {
+            V::storeu(held + 2 * V::W * (q_count * k + q), x[k][q].r);
+            V::storeu(held + 2 * V::W * (q_count * k + q) + V::W, x[k][q].i);
         }
     }
 }
-template <class V>
+template <class V, int Q = 4>
 LATFFT_INLINE inline Point<V> held_point(const double* held, int k, int q)
 {
-    return {V::loadu(held + 2 * V::W * (4 * k + q)),
-            V::loadu(held + 2 * V::W * (4 * k + q) + V::W)};
+    return {V::loadu(held + 2 * V::W * (Q * k + q)),
+            V::loadu(held + 2 * V::W * (Q * k + q) + V::W)};
 }
 
 // The whole transform of a run of 128 points (256 doubles): the two blocks
