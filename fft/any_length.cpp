@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "fft/any_length_detail.hpp"
@@ -159,35 +160,40 @@ void build(AnyLengthAccess::Tables& t, std::size_t n, FftWorkspace& ws)
     }
 }
 
-// Bluestein's transform of the n points at x, in place, with the
-// convolution scratch `a` (t.m points), its products on `path`;
-// engine(p, direction) is the transform of the t.m points at p.
+// Bluestein's transform of the n points at src into x (src is x, or n
+// points apart from x and a, left unchanged), with the convolution scratch
+// `a` (t.m points), its products on `path`; engine(p, direction) is the
+// transform of the t.m points at p. The first product reads src and the last
+// one writes x, so that a transform out of place copies nothing.
 template <class Engine>
-void chirp_z_with(const C* chirp, const C* kernel, std::size_t n, std::size_t m, C* x,
+void chirp_z_with(const C* chirp, const C* kernel, std::size_t n, std::size_t m, const C* src, C* x,
                   int direction, C* a, fft_detail::FftPath path, const Engine& engine)
 {
     const bool conjugated = direction >= 0;  // backward: the conjugate of the forward transform
-    detail::chirp_products_on(path, x, chirp, a, n, conjugated, false);
-    std::fill(a + n, a + m, C(0.0, 0.0));
+    detail::chirp_products_on(path, src, chirp, a, n, conjugated, false);
+    // All bits clear is +0.0 in both parts; memset's wide stores take half
+    // the time of a loop over the points.
+    std::memset(static_cast<void*>(a + n), 0, (m - n) * sizeof(C));
     engine(a, -1);
     detail::chirp_products_on(path, a, kernel, a, m, false, false);
     engine(a, +1);
     detail::chirp_products_on(path, a, chirp, x, n, false, conjugated);
 }
 
-void chirp_z(C* x, std::size_t n, int direction, FftWorkspace& ws)
+void chirp_z(const C* src, C* x, std::size_t n, int direction, FftWorkspace& ws)
 {
     const AnyLengthAccess::Tables& t = AnyLengthAccess::tables(ws, n);
     const detail::MixedPlan* plan = t.plan.get();
     C* a = AnyLengthAccess::convolution(ws, plan != nullptr ? t.m + plan->scratch_points : t.m);
     const fft_detail::FftPath path = fft_detail::active_path();
-    chirp_z_with(t.chirp.data(), t.kernel.data(), n, t.m, x, direction, a, path, [&](C* p, int d) {
-        if (plan != nullptr) {
-            detail::run_mixed_plan_on(path, *plan, d, p, a + t.m);
-        } else {
-            AnyLengthAccess::engine(p, t.m, d, ws);
-        }
-    });
+    chirp_z_with(t.chirp.data(), t.kernel.data(), n, t.m, src, x, direction, a, path,
+                 [&](C* p, int d) {
+                     if (plan != nullptr) {
+                         detail::run_mixed_plan_on(path, *plan, d, p, a + t.m);
+                     } else {
+                         AnyLengthAccess::engine(p, t.m, d, ws);
+                     }
+                 });
 }
 
 }  // namespace
@@ -234,15 +240,16 @@ ChirpPlan chirp_plan(std::size_t n, FftWorkspace& ws)
 void chirp_z_on(const ChirpPlan& plan, fft_detail::FftPath path, C* x, int direction,
                 C* convolution, int* int_work, double* twiddle_table)
 {
-    chirp_z_with(
-        plan.chirp, plan.kernel, plan.n, plan.m, x, direction, convolution, path, [&](C* p, int d) {
-            if (plan.mixed != nullptr) {
-                run_mixed_plan_on(path, *plan.mixed, d, p, convolution + plan.m);
-            } else {
-                fft_detail::complex_fft_on(path, 2 * static_cast<int>(plan.m), d,
-                                           reinterpret_cast<double*>(p), int_work, twiddle_table);
-            }
-        });
+    chirp_z_with(plan.chirp, plan.kernel, plan.n, plan.m, x, x, direction, convolution, path,
+                 [&](C* p, int d) {
+                     if (plan.mixed != nullptr) {
+                         run_mixed_plan_on(path, *plan.mixed, d, p, convolution + plan.m);
+                     } else {
+                         fft_detail::complex_fft_on(path, 2 * static_cast<int>(plan.m), d,
+                                                    reinterpret_cast<double*>(p), int_work,
+                                                    twiddle_table);
+                     }
+                 });
 }
 
 LinePlan line_plan(std::size_t n, FftWorkspace& ws)
@@ -282,10 +289,7 @@ void transform_points(const C* src, C* x, std::size_t n, int direction, FftWorks
         run_mixed_plan_on(fft_detail::active_path(), *plan, direction, src, x,
                           AnyLengthAccess::convolution(ws, plan->scratch_points));
     } else {
-        if (src != x) {
-            std::copy_n(src, n, x);
-        }
-        chirp_z(x, n, direction, ws);
+        chirp_z(src, x, n, direction, ws);
     }
 }
 
