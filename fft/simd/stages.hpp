@@ -20,6 +20,8 @@
 //     butterflies of each stage that spans more than a block.
 //   - in a run that fits in cache, the last stage and the radix-4 stage
 //     before it run together, in one pass over the run.
+//   - with four-lane vectors, the stages whose groups fit in a block of the
+//     level-1 cache run block by block (stages_in_level1_blocks).
 // Groups 0 and 1 of every stage keep their exact forms.
 //
 // VW is the widest vector of the instruction set, VN a narrower one for the
@@ -411,6 +413,38 @@ __attribute__((flatten)) void two_radix4_stages(double* a, int n, int l, const d
     }
 }
 
+// Four-lane vectors hold a 16-point pass of two stages (two_radix4_stages)
+// only by spilling half of it to the stack; blocks of this many doubles
+// (32 KiB, the level-1 cache of the machines measured) instead stay in that
+// cache through all their stages, one stage at a time. 2048 measured no
+// better at 2^12 to 2^14 points.
+constexpr int level1_block_doubles = 4096;
+
+// The stages from `from` (before `end`) whose groups fit in a block of
+// level1_block_doubles, block by block over the run of n doubles, in cache
+// (stage by stage inside each block); returns the first stage left.
+template <class VW, class VN, bool Negative>
+int stages_in_level1_blocks(double* a, int n, const PowerOfTwoPlan& plan, int from, int end,
+                            const double* table)
+{
+    const int block = n < level1_block_doubles ? n : level1_block_doubles;
+    int inside = from;
+    while (inside < end && 4 * span_doubles(plan, inside) <= block &&
+           span_doubles(plan, inside) >= 2 * VW::W) {
+        ++inside;
+    }
+    if (inside - from < 2) {
+        return from;
+    }
+    for (int off = 0; off < n; off += block) {
+        for (int k = from; k < inside; ++k) {
+            const int l = span_doubles(plan, k);
+            stage_groups<VW, VN, Negative>(a, l, off / (4 * l), (off + block) / (4 * l), table);
+        }
+    }
+    return inside;
+}
+
 // Every stage of the plan but the last (of span l doubles) on its run of n
 // doubles, from stage `from` on (up to stage `to` when it is given and the
 // run fits in cache): stage by stage when the run fits in cache
@@ -426,6 +460,9 @@ void leading_stages(double* a, const PowerOfTwoPlan& plan, int from, const doubl
     const int leading = leading_count(plan);
     if (n <= leaf_doubles) {
         const int end = to < 0 ? leading : to;
+        if constexpr (VW::W == 4) {
+            from = stages_in_level1_blocks<VW, VN, Negative>(a, n, plan, from, end, table);
+        }
         for (int k = from; k < end; ++k) {
             const int s = span_doubles(plan, k);
             if (k + 1 < end && s >= 2 * VW::W && s <= max_paired_span_doubles) {
