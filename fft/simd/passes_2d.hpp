@@ -3,8 +3,9 @@
 // one per lane), the row-order permutation, and the column stages in strips
 // or through a buffer (streamed past the caches for large matrices,
 // simd/stream_columns.hpp); small shapes take the passes of small_2d.hpp,
-// and 128 rows its column pass in blocks after rows transformed in place
-// (128 and 256 points by the whole register kernels, register_blocks.hpp).
+// and 128 rows (and 64 x 64 on four lanes) its column pass in blocks after
+// rows transformed in place (64, 128 and 256 points by the whole register
+// kernels, register_blocks.hpp).
 // Rows and columns each run the power-of-two plan of their length under the
 // conjugate_factors policy (power_of_two_plan.hpp).
 //
@@ -501,6 +502,26 @@ void short_rows(double* const* a, const PowerOfTwoPlan& rows, const double* tabl
     }
 }
 
+// 64 rows of 64 points on four-lane vectors: each row by the whole 64-point
+// register kernel where it is (register_blocks.hpp), then the columns in
+// blocks of four through column_block_passes, which reads row j into slot
+// rev(j), so that no row moves. The kernel runs the stages of the rows' plan
+// under its factor sign (Negative) with neither conjugation, so the rows get
+// transform_row's operations. Measured about 1.5 times as fast as the
+// general passes at 64 x 64 on AVX2; at 128 and 256 rows column_block_passes
+// on four lanes was slower than the column strips, and at 64 rows the
+// interleaved column batches (small_2d.hpp) no faster than these.
+inline bool quad_square_64_fits(int n1, int points) { return n1 == 64 && points == 64; }
+
+template <class V, bool Negative>
+void quad_passes_64(double* const* a, const double* table)
+{
+    for (int r = 0; r < 64; ++r) {
+        whole_64_points<V, Negative>(a[r], a[r], Conjugation::none, Conjugation::none, table);
+    }
+    column_block_passes<V, Negative, 64, false>(a, 128, table);
+}
+
 // --- The passes in order -----------------------------------------------------
 
 // Every pass of the transform of the rows' and the columns' plans; Negative
@@ -524,6 +545,10 @@ void wide_passes_2d(const PowerOfTwoPlan& rows, const PowerOfTwoPlan& columns, d
         // Small squares on four lanes: interleaved points (small_2d.hpp).
         if (interleaved_2d_fits(n1, rows.points)) {
             interleaved_2d<Negative>(n1, rows.points, a, table);
+            return;
+        }
+        if (quad_square_64_fits(n1, rows.points) && !parallel(runner)) {
+            quad_passes_64<VN, Negative>(a, table);
             return;
         }
     }
