@@ -11,8 +11,8 @@
 // lines go two at a time the same way, and the lines left, 64-point ones
 // all, one at a time through whole_16_points and whole_64_points. Measured
 // (avx path, one core, beside FFTW in the same runs): 100000 lines of 16
-// points in about 0.75 of the time of the four-line tiles of lines.hpp;
-// 10000 lines of 64 points in about 0.8 of the time of the 1D engine line
+// points in 0.7 to 0.85 of the time of the four-line tiles of lines.hpp;
+// 10000 lines of 64 points in 0.8 to 1.0 of the time of the 1D engine line
 // by line (the set-up is paid once per batch).
 //
 // Paired lines:
