@@ -7,6 +7,13 @@
 //     whole_16_points and whole_64_points (register_blocks.hpp) two at a
 //     time on vectors.hpp's V4Pair, line a in the low half of every vector
 //     and line b in the high half.
+// On the paths whose wide vectors are the four-lane ones (AVX), 16-point
+// lines go two at a time the same way, and the lines left, 64-point ones
+// all, one at a time through whole_16_points and whole_64_points. Measured
+// (avx path, one core, beside FFTW in the same runs): 100000 lines of 16
+// points in 0.7 to 0.85 of the time of the four-line tiles of lines.hpp;
+// 10000 lines of 64 points in 0.8 to 1.0 of the time of the 1D engine line
+// by line (the set-up is paid once per batch).
 //
 // Paired lines:
 // Each half performs exactly the operations the kernel performs on a line of
@@ -46,6 +53,14 @@ struct LinePairs {
     using type = void;
     static constexpr int contiguous_points = lane_contiguous_points_max;
 };
+#ifdef __AVX__
+// Four-lane vectors hold the pairs' points themselves (wide_line_batch).
+template <>
+struct LinePairs<V4> {
+    using type = void;
+    static constexpr int contiguous_points = paired_line_points;
+};
+#endif
 #ifdef __AVX512F__
 template <>
 struct LinePairs<V8> {
@@ -341,7 +356,11 @@ template <class V, class VW>
 int sixteen_point_pairs(const LineBatch& t, const PowerOfTwoPlan& plan)
 {
     const SixteenPointFactors<V> f = sixteen_point_factors<V>(t.table);
-    const std::ptrdiff_t line = t.line_stride;
+    // Where the batch's vectors are the pairs' own (four lanes), the lines'
+    // distance is the constant takes_pairs requires, so that the compiler
+    // folds it into the addresses instead of keeping 16 offsets on the
+    // stack (16 vector registers hold the points).
+    const std::ptrdiff_t line = std::is_same_v<V, VW> ? 32 : t.line_stride;
     const int pairs = t.lines / 2 * 2;
     // Under fft's policy the permutation conjugates exactly when the last
     // stage does.
@@ -527,32 +546,50 @@ int sixty_four_point_quads(const LineBatch& t, const PowerOfTwoPlan& plan)
     return quads;
 }
 
+// The conjugations whole_run takes for the batch's plan: of the permutation
+// and of the last stage.
+struct RunConjugations {
+    Conjugation c, last;
+};
+
+inline RunConjugations run_conjugations(const PowerOfTwoPlan& plan)
+{
+    return {plan.permutation() == PermutationKind::bit_reverse_conjugate ? Conjugation::conjugate
+                                                                         : Conjugation::none,
+            plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none};
+}
+
+// Out of place, lines [k, k + count) are copied to where their results go,
+// to be transformed there.
+inline void place_lines(const LineBatch& t, int k, int count)
+{
+    if (t.src != t.a) {
+        std::copy_n(t.src + k * t.line_stride, count * t.line_stride, t.a + k * t.line_stride);
+    }
+}
+
+// Line k of the batch alone, on vectors V.
+template <class V>
+void whole_line(const LineBatch& t, int k, RunConjugations r)
+{
+    place_lines(t, k, 1);
+    whole_run<V>(t.points, t.a + k * t.line_stride, r.c, r.last, t.table);
+}
+
 // Lines [from, lines) of the batch, two at a time.
 template <class VP>
 void paired_lines(const LineBatch& t, int from)
 {
-    const PowerOfTwoPlan plan = line_plan(t);
-    const Conjugation c = plan.permutation() == PermutationKind::bit_reverse_conjugate
-                              ? Conjugation::conjugate
-                              : Conjugation::none;
-    const Conjugation last = plan.conjugated_last() ? Conjugation::conjugate : Conjugation::none;
+    const RunConjugations r = run_conjugations(line_plan(t));
     const std::ptrdiff_t line = t.line_stride;
-    // Out of place, each pair is copied to where its results go and
-    // transformed there.
-    const auto place = [&](int k, int count) {
-        if (t.src != t.a) {
-            std::copy_n(t.src + k * line, count * line, t.a + k * line);
-        }
-    };
     int k = from;
     for (; k + 2 <= t.lines; k += 2) {
-        place(k, 2);
+        place_lines(t, k, 2);
         double* a = t.a + k * line;
-        whole_run<VP>(t.points, LinePair{a, a + line}, c, last, t.table);
+        whole_run<VP>(t.points, LinePair{a, a + line}, r.c, r.last, t.table);
     }
     if (k < t.lines) {
-        place(k, 1);
-        whole_run<typename VP::Half>(t.points, t.a + k * line, c, last, t.table);
+        whole_line<typename VP::Half>(t, k, r);
     }
 }
 
@@ -580,6 +617,19 @@ void wide_line_batch(const LineBatch& t)
                 if (t.stream) {
                     stream_fence();  // the streamed stores before the results are handed on
                 }
+            }
+            return;
+        }
+    } else if constexpr (PairsPointLanes<V>) {
+        // Four-lane vectors are the halves of the pairs above: 16-point lines
+        // two to a vector, the lines left (64-point ones all) one at a time
+        // on the 1D engine's kernel.
+        if (takes_pairs(t)) {
+            const PowerOfTwoPlan plan = line_plan(t);
+            const int k = t.points == 16 ? sixteen_point_pairs<V, V>(t, plan) : 0;
+            const RunConjugations r = run_conjugations(plan);
+            for (int j = k; j < t.lines; ++j) {
+                whole_line<V>(t, j, r);
             }
             return;
         }
