@@ -1,6 +1,7 @@
 // Two stages of a mixed-radix plan (plan.hpp) run as one pass, so that the
 // array between them is never written: the closing pair (the last two
-// stages) and pairs across i (two stages before those). run_mixed_plan
+// stages) and pairs across i (two stages before those); on the four-lane
+// path also the closing triple (the last three stages). run_mixed_plan
 // (mixed_stages.hpp, which includes this file at its end) chooses the passes
 // (pass_stages) and runs them (run_pass); this file uses that one's lanes,
 // butterflies and twiddle products. Each butterfly and product of a pair is
