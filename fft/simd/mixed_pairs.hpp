@@ -1,6 +1,7 @@
 // Two stages of a mixed-radix plan (plan.hpp) run as one pass, so that the
 // array between them is never written: the closing pair (the last two
-// stages) and pairs across i (two stages before those). run_mixed_plan
+// stages) and pairs across i (two stages before those); on the four-lane
+// path also the closing triple (the last three stages). run_mixed_plan
 // (mixed_stages.hpp, which includes this file at its end) chooses the passes
 // (pass_stages) and runs them (run_pass); this file uses that one's lanes,
 // butterflies and twiddle products. Each butterfly and product of a pair is
@@ -215,6 +216,215 @@ void closing_pair_of(const detail::MixedPlan& plan, const double* in, double* ou
     }
 }
 
+// --- The closing triple (four lanes) ---------------------------------------
+//
+// The last three stages A, B and C (radices P1, P2, P3: A's l1 = L and
+// ido = P2 P3, B's l1 = L P1 and ido = P3, C's l1 = L P1 P2 and ido = 1) as
+// one pass, as the closing pair takes two. For each k < L they take the
+// q = P1 P2 P3 consecutive points in[q k + t]: A's butterfly i (i < P2 P3)
+// reads the block's points i + P2 P3 m and its y_m is B's input m' of
+// butterfly (i', k + L m) where i = i' + P3 m'; B's y_m'' of that butterfly
+// is C's input j = i' of butterfly k + L (m + P1 m''), which writes
+// out[k + L (m + P1 m'') + L P1 P2 j]. Nothing else reads what A and B
+// write, so a block of W k's goes through all three stages in a local array
+// of q vectors in the split layout, each butterfly writing back into the
+// slots it read: A's y_m into slot i + P2 P3 m, B's y_m'' of (i', m) into
+// slot i' + P3 m'' + P2 P3 m, which C reads.
+//
+// On the four-lane path, where it replaces a pass over the data (a stage of
+// across-i vectors, whose loads and stores each take four shuffles between
+// the interleaved points and the lanes) by loads and stores of the local
+// array that take none. Every butterfly and product is its stage's own, so
+// the bits are those of the three stages run one after the other. The
+// factors are the same for every k, each broadcast where it is used.
+
+// The largest block the closing triple takes (its array on the stack).
+inline constexpr int triple_points = 128;
+
+// The triples compiled and taken, in the plan's order: the last an odd
+// prime up to 5 (the closing pair's last), the others of closes_radix with
+// odd primes ascending after the powers of two.
+constexpr bool closes_triple_radices(int p1, int p2, int p3)
+{
+    if (p3 != 3 && p3 != 5) {
+        return false;
+    }
+    if (!closes_radix(p1) || !closes_radix(p2) || p1 * p2 * p3 > triple_points) {
+        return false;
+    }
+    if (p2 % 2 == 1 && p2 > p3) {
+        return false;
+    }
+    if (p1 % 2 == 1) {
+        return p2 % 2 == 1 && p1 <= p2;
+    }
+    return p2 % 2 == 1 || p1 == 8;
+}
+
+template <class U, int P1, int P2, int P3, bool Backward>
+std::size_t closing_triple_blocks(const detail::MixedPlan& plan, std::size_t s, const double* in,
+                                  double* out, std::size_t k)
+{
+    using UL = MixedLanes<U>;
+    constexpr std::size_t W = UL::W;
+    constexpr std::size_t p1 = P1, p2 = P2, p3 = P3, q23 = p2 * p3, q = p1 * q23;
+    constexpr std::size_t C = row_chunk_points<U>();
+    const detail::PlanStage& a = plan.stages[s];
+    const detail::PlanStage& b = plan.stages[s + 1];
+    const detail::PlanStage& c = plan.stages[s + 2];
+    const std::size_t l = a.l1;
+    if (k + W > l) {
+        return k;
+    }
+    double c1[p1], t1[p1], c2[p2], t2[p2], c3[p3], t3[p3];
+    U c1v[p1], t1v[p1], c2v[p2], t2v[p2], c3v[p3], t3v[p3];
+    radix_constants<U, P1, Backward>(plan, a, c1, t1, c1v, t1v);
+    radix_constants<U, P2, Backward>(plan, b, c2, t2, c2v, t2v);
+    radix_constants<U, P3, Backward>(plan, c, c3, t3, c3v, t3v);
+    const double* wa_re = plan.twiddle_re.data() + a.twiddles;
+    const double* wa_im = plan.twiddle_im.data() + a.twiddles;
+    const double* wb_re = plan.twiddle_re.data() + b.twiddles;
+    const double* wb_im = plan.twiddle_im.data() + b.twiddles;
+    constexpr std::ptrdiff_t row = 2 * q;
+    const std::size_t out_j = 2 * l * p1 * p2;
+    for (; k + W <= l; k += W) {
+        Point<U> x[q];  // x[t]: point t of each lane's k, then A's and B's outputs
+        const double* from = in + 2 * q * k;
+        for (std::size_t t = 0; t + C <= q; t += C) {
+            load_row_chunk<U>(from + 2 * t, row, x + t);
+        }
+        if constexpr (q % C != 0) {
+            load_row_chunk<U>(from + 2 * (q - C), row, x + (q - C));
+        }
+        for (std::size_t i = 0; i < q23; ++i) {
+            Point<U> y[p1];
+#pragma GCC unroll 8
+            for (std::size_t m = 0; m < p1; ++m) {
+                y[m] = x[i + q23 * m];
+            }
+            mixed_butterfly<P1, Backward>(y, P1, c1v, t1v);
+            x[i] = y[0];
+#pragma GCC unroll 8
+            for (std::size_t m = 1; m < p1; ++m) {
+                const std::size_t w = (m - 1) * q23 + i;
+                x[i + q23 * m] = i > 0 ? twiddled<Backward>(y[m], UL::broadcast(wa_re[w]),
+                                                            UL::broadcast(wa_im[w]))
+                                       : y[m];
+            }
+        }
+        for (std::size_t m = 0; m < p1; ++m) {
+            for (std::size_t ib = 0; ib < p3; ++ib) {
+                Point<U> y[p2];
+                Point<U>* at = x + ib + q23 * m;
+#pragma GCC unroll 8
+                for (std::size_t mb = 0; mb < p2; ++mb) {
+                    y[mb] = at[p3 * mb];
+                }
+                mixed_butterfly<P2, Backward>(y, P2, c2v, t2v);
+                at[0] = y[0];
+#pragma GCC unroll 8
+                for (std::size_t mb = 1; mb < p2; ++mb) {
+                    const std::size_t w = (mb - 1) * p3 + ib;
+                    at[p3 * mb] = ib > 0 ? twiddled<Backward>(y[mb], UL::broadcast(wb_re[w]),
+                                                              UL::broadcast(wb_im[w]))
+                                         : y[mb];
+                }
+            }
+        }
+        for (std::size_t m = 0; m < p1; ++m) {
+            for (std::size_t mb = 0; mb < p2; ++mb) {
+                Point<U>* at = x + p3 * mb + q23 * m;
+                mixed_butterfly<P3, Backward>(at, P3, c3v, t3v);
+                double* to = out + 2 * (k + l * (m + p1 * mb));
+#pragma GCC unroll 8
+                for (std::size_t j = 0; j < p3; ++j) {
+                    UL::store_run(to + j * out_j, at[j].r, at[j].i);
+                }
+            }
+        }
+    }
+    return k;
+}
+
+// The closing triple from stage s (the third last) from `in` to `out`, not
+// the same array.
+template <class V, int P1, int P2, int P3, bool Backward>
+void closing_triple(const detail::MixedPlan& plan, std::size_t s, const double* in, double* out)
+{
+    if constexpr (closes_triple_radices(P1, P2, P3)) {
+        const std::size_t k = closing_triple_blocks<V, P1, P2, P3, Backward>(plan, s, in, out, 0);
+        closing_triple_blocks<double, P1, P2, P3, Backward>(plan, s, in, out, k);
+    }
+}
+
+template <class V, int P2, int P3, bool Backward>
+void closing_triple_p2(const detail::MixedPlan& plan, std::size_t s, const double* in, double* out)
+{
+    switch (plan.stages[s].radix) {
+    case 2: closing_triple<V, 2, P2, P3, Backward>(plan, s, in, out); break;
+    case 3: closing_triple<V, 3, P2, P3, Backward>(plan, s, in, out); break;
+    case 4: closing_triple<V, 4, P2, P3, Backward>(plan, s, in, out); break;
+    case 5: closing_triple<V, 5, P2, P3, Backward>(plan, s, in, out); break;
+    default: closing_triple<V, 8, P2, P3, Backward>(plan, s, in, out); break;
+    }
+}
+
+template <class V, int P3, bool Backward>
+void closing_triple_p3(const detail::MixedPlan& plan, std::size_t s, const double* in, double* out)
+{
+    switch (plan.stages[s + 1].radix) {
+    case 2: closing_triple_p2<V, 2, P3, Backward>(plan, s, in, out); break;
+    case 3: closing_triple_p2<V, 3, P3, Backward>(plan, s, in, out); break;
+    case 4: closing_triple_p2<V, 4, P3, Backward>(plan, s, in, out); break;
+    case 5: closing_triple_p2<V, 5, P3, Backward>(plan, s, in, out); break;
+    default: closing_triple_p2<V, 8, P3, Backward>(plan, s, in, out); break;
+    }
+}
+
+template <class V>
+std::size_t pass_stages_with(const detail::MixedPlan& plan, std::size_t s, bool first_single,
+                             bool triple);
+
+// Whether the last three stages of `plan` run as the closing triple on V's
+// path: four lanes, compiled radices, a block of W k's at least (L >= 4; the
+// triple then never is a plan's first pass, and never runs in place), and
+// the passes without it starting a pass at its first stage, so that it takes
+// a pass away rather than a pair across i (1920 = 8 8 2 3 5 keeps its
+// (8, 2) pair and closing pair: measured, the triple there is no faster).
+template <class V>
+bool closes_triple(const detail::MixedPlan& plan)
+{
+    if constexpr (MixedLanes<V>::W == 4) {
+        const std::size_t count = plan.stages.size();
+        if (count < 4) {
+            return false;
+        }
+        const detail::PlanStage& a = plan.stages[count - 3];
+        if (a.l1 < 4 || !closes_triple_radices(a.radix, plan.stages[count - 2].radix,
+                                               plan.stages[count - 1].radix)) {
+            return false;
+        }
+        std::size_t s = 0;
+        while (s < count - 3) {
+            s += pass_stages_with<V>(plan, s, false, false);
+        }
+        return s == count - 3;
+    } else {
+        return false;
+    }
+}
+
+template <class V, bool Backward>
+void closing_triple_of(const detail::MixedPlan& plan, const double* in, double* out)
+{
+    const std::size_t s = plan.stages.size() - 3;
+    if (plan.stages[s + 2].radix == 3) {
+        closing_triple_p3<V, 3, Backward>(plan, s, in, out);
+    } else {
+        closing_triple_p3<V, 5, Backward>(plan, s, in, out);
+    }
+}
+
 // --- Pairs across i -------------------------------------------------------
 //
 // Stage A (radix P1, l1, ido_A = P2 ido_B) and the next stage B (radix P2,
@@ -391,18 +601,30 @@ void pair_across_i_p1(const detail::MixedPlan& plan, const detail::PlanStage& a,
     }
 }
 
-// The stages the pass from stage s takes on V's path: 2 for the closing pair
-// or a pair across i, else 1. With first_single stage 0 is a pass alone.
+// The stages the pass from stage s takes on V's path: 3 for the closing
+// triple, 2 for the closing pair or a pair across i, else 1. With first_single stage 0 is a pass
+// alone.
 template <class V>
 std::size_t pass_stages(const detail::MixedPlan& plan, std::size_t s, bool first_single)
 {
+    return pass_stages_with<V>(plan, s, first_single, closes_triple<V>(plan));
+}
+
+template <class V>
+std::size_t pass_stages_with(const detail::MixedPlan& plan, std::size_t s, bool first_single,
+                             bool triple)
+{
     const std::size_t count = plan.stages.size();
+    if (triple && s + 3 == count) {
+        return 3;
+    }
     const bool closes = closes_plan(plan);
     if (closes && s + 2 == count) {
         return 2;
     }
     if constexpr (keeps_lane0<V>) {
-        const std::size_t last_single = closes ? count - 2 : count;  // stages before it
+        // The stages before the closing pass.
+        const std::size_t last_single = triple ? count - 3 : closes ? count - 2 : count;
         if (s + 1 < last_single && !(first_single && s == 0) && plan.n < pair_below_length) {
             const detail::PlanStage& a = plan.stages[s];
             const detail::PlanStage& b = plan.stages[s + 1];
@@ -421,6 +643,8 @@ void run_pass(const detail::MixedPlan& plan, std::size_t s, std::size_t stages, 
 {
     if (stages == 1) {
         mixed_stage_of<V, Backward>(plan, plan.stages[s], in, out);
+    } else if (stages == 3) {
+        closing_triple_of<V, Backward>(plan, in, out);
     } else if (s + 2 == plan.stages.size() && closes_plan(plan)) {
         closing_pair_of<V, Backward>(plan, in, out);
     } else if constexpr (keeps_lane0<V>) {
