@@ -29,23 +29,40 @@ namespace latfft::fft_detail {
 // Internal linkage on purpose: see the top of radix4_detail.hpp.
 namespace {  // NOLINT(cert-dcl59-cpp)
 
+// Whether load_down and store_down move the four points one by one
+// (load_points, store_points) instead of a packed access and two reversals:
+// on the avx path, whose lane-crossing reversals compete with the split's
+// arithmetic for the shuffle ports. The other paths keep the packed form.
+template <class VW, class V>
+constexpr bool down_by_points = VW::W == 4 && V::W == 4;
+
 // The W points that end at p (the last at p, the first at p - 2 (W - 1)
 // doubles), lane p holding what load_packed puts in lane W-1-p.
-template <class V>
+template <class V, bool ByPoints>
 LATFFT_INLINE inline void load_down(const double* p, V& re, V& im)
 {
-    V::load_packed(p - 2 * (V::W - 1), re, im);
-    re = V::reversed(re);
-    im = V::reversed(im);
+    if constexpr (ByPoints) {
+        // load_packed's lanes hold points 0, 2, 1, 3: reversed, 3, 1, 2, 0.
+        V::load_points(p, p - 4, p - 2, p - 6, re, im);
+    } else {
+        V::load_packed(p - 2 * (V::W - 1), re, im);
+        re = V::reversed(re);
+        im = V::reversed(im);
+    }
 }
 
 // The W points that end at p from lanes held as load_down holds them (p is
-// written through V::store_packed, which cppcheck does not follow).
-template <class V>
+// written through V::store_packed or store_points, which cppcheck does not
+// follow).
+template <class V, bool ByPoints>
 // cppcheck-suppress constParameter
 LATFFT_INLINE inline void store_down(double* p, V re, V im)
 {
-    V::store_packed(p - 2 * (V::W - 1), V::reversed(re), V::reversed(im));
+    if constexpr (ByPoints) {
+        V::store_points(p, p - 4, p - 2, p - 6, re, im);
+    } else {
+        V::store_packed(p - 2 * (V::W - 1), V::reversed(re), V::reversed(im));
+    }
 }
 
 // The entries (c, s) of k .. k + W - 1 in load_packed's lane order.
@@ -61,7 +78,7 @@ LATFFT_INLINE inline void load_factors(const double* table, std::size_t k, std::
     }
 }
 
-template <class V, bool Strided>
+template <class V, bool Strided, bool ByPoints>
 std::size_t split_lanes(double* a, double* b, std::size_t m, std::size_t last, const double* table,
                         std::size_t stride, std::size_t k)
 {
@@ -70,19 +87,19 @@ std::size_t split_lanes(double* a, double* b, std::size_t m, std::size_t last, c
     for (; k + w - 1 <= last; k += w) {
         V ar, ai, br, bi, c, s;
         V::load_packed(a + 2 * k, ar, ai);
-        load_down(b + 2 * (m - k), br, bi);
+        load_down<V, ByPoints>(b + 2 * (m - k), br, bi);
         load_factors<V, Strided>(table, k, stride, c, s);
         V xr, xi, yr, yi;
         forward_point(ar, ai, br, bi, c, s, half, xr, xi);
         forward_point(br, bi, ar, ai, -c, s, half, yr, yi);
-        store_down(b + 2 * (m - k), yr, yi);
+        store_down<V, ByPoints>(b + 2 * (m - k), yr, yi);
         V::store_packed(a + 2 * k, xr, xi);
     }
     return k;
 }
 
 // Same: a == b, whose points of k and m - k serve both formulas.
-template <class V, bool Strided, bool Same>
+template <class V, bool Strided, bool Same, bool ByPoints>
 std::size_t combine_lanes(const double* a, const double* b, double* z, std::size_t m,
                           const double* table, std::size_t stride, std::size_t k)
 {
@@ -90,17 +107,17 @@ std::size_t combine_lanes(const double* a, const double* b, double* z, std::size
     for (; 2 * (k + w - 1) <= m; k += w) {
         V ar, ai, br, bi, c, s;
         V::load_packed(a + 2 * k, ar, ai);
-        load_down(b + 2 * (m - k), br, bi);
+        load_down<V, ByPoints>(b + 2 * (m - k), br, bi);
         V pr = br, pi = bi, qr = ar, qi = ai;  // a[m-k] and b[k]
         if constexpr (!Same) {
-            load_down(a + 2 * (m - k), pr, pi);
+            load_down<V, ByPoints>(a + 2 * (m - k), pr, pi);
             V::load_packed(b + 2 * k, qr, qi);
         }
         load_factors<V, Strided>(table, k, stride, c, s);
         V zr, zi, yr, yi;
         inverse_point(ar, ai, br, bi, c, s, zr, zi);
         inverse_point(pr, pi, qr, qi, -c, s, yr, yi);
-        store_down(z + 2 * (m - k), yr, yi);
+        store_down<V, ByPoints>(z + 2 * (m - k), yr, yi);
         V::store_packed(z + 2 * k, zr, zi);
     }
     return k;
@@ -112,19 +129,22 @@ std::size_t wide_split(double* a, double* b, std::size_t m, std::size_t last, co
                        std::size_t stride)
 {
     if (stride == 1) {
-        const std::size_t k = split_lanes<VW, false>(a, b, m, last, table, stride, 1);
-        return split_lanes<VN, false>(a, b, m, last, table, stride, k);
+        const std::size_t k =
+            split_lanes<VW, false, down_by_points<VW, VW>>(a, b, m, last, table, stride, 1);
+        return split_lanes<VN, false, down_by_points<VW, VN>>(a, b, m, last, table, stride, k);
     }
-    const std::size_t k = split_lanes<VW, true>(a, b, m, last, table, stride, 1);
-    return split_lanes<VN, true>(a, b, m, last, table, stride, k);
+    const std::size_t k =
+        split_lanes<VW, true, down_by_points<VW, VW>>(a, b, m, last, table, stride, 1);
+    return split_lanes<VN, true, down_by_points<VW, VN>>(a, b, m, last, table, stride, k);
 }
 
 template <class VW, class VN, bool Strided, bool Same>
 std::size_t combine_both(const double* a, const double* b, double* z, std::size_t m,
                          const double* table, std::size_t stride)
 {
-    const std::size_t k = combine_lanes<VW, Strided, Same>(a, b, z, m, table, stride, 1);
-    return combine_lanes<VN, Strided, Same>(a, b, z, m, table, stride, k);
+    const std::size_t k =
+        combine_lanes<VW, Strided, Same, down_by_points<VW, VW>>(a, b, z, m, table, stride, 1);
+    return combine_lanes<VN, Strided, Same, down_by_points<VW, VN>>(a, b, z, m, table, stride, k);
 }
 
 template <class VW, class VN>
