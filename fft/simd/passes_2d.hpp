@@ -392,7 +392,7 @@ WholeKernel whole_kernel_with(int points)
             return &whole_128_points_with<VN, Negative, Last>;
         }
         if (points == 256) {
-            return &whole_256_points_in_quads<VN, Negative, Last>;
+            return &whole_256_points_in_sixteens<VN, Negative, Last>;
         }
     }
     return nullptr;

@@ -457,6 +457,51 @@ __attribute__((flatten)) void whole_256_points_in_quads(const double* src, doubl
     }
 }
 
+// The whole transform of a run of 256 points (512 doubles) in four-lane
+// vectors through a copy on the stack: the stages of spans 2 and 8 on each
+// block of 16 points, the permutation in the loads (point 16 k + 4 q + c of
+// the permuted run is point 64 rev(c) + 16 rev(q) + rev4(k) of the input,
+// rev4 over four bits), into the copy with each vector's points split
+// (SplitPoints); then the last two stages from the copy into the run
+// (last_two_radix4). A block of 16 takes 8 of the 16 registers, where a
+// block of 64 spills.
+template <class V, bool Negative, Conjugation Last>
+__attribute__((flatten)) void whole_256_points_in_sixteens(const double* src, double* a,
+                                                           Conjugation c, const double* table)
+{
+    constexpr int rev[4] = {0, 2, 1, 3};
+    alignas(64) double copy[512];
+    const V cos45 = V::broadcast(table[2]);
+    for (int k = 0, k_reversed = 0; k < 16; ++k) {
+        Point<V> p[4];
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            V::load_packed_spread(src + 2 * (64 * rev[q] + k_reversed), 32, p[q].r, p[q].i);
+            if (c == Conjugation::conjugate) {
+                p[q].i = -p[q].i;
+            }
+        }
+        if (k == 0) {
+            first_stage_groups_0_to_3<V, Negative>(p[0], p[1], p[2], p[3], cos45, table);
+        } else {
+            butterfly<Negative, Group::general>(p[0], p[1], p[2], p[3],
+                                                first_stage_factors<V>(4 * k, table), cos45);
+        }
+        V::transpose(p[0].r, p[1].r, p[2].r, p[3].r);
+        V::transpose(p[0].i, p[1].i, p[2].i, p[3].i);
+        with_group(k, table, [&](auto kind, const Twiddles<double>& w, double) LATFFT_INLINE {
+            butterfly<Negative, decltype(kind)::value>(p[0], p[1], p[2], p[3], broadcast<V>(w),
+                                                       cos45);
+        });
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            SplitPoints<V>::store(copy + 32 * k + 8 * q, p[q]);
+        }
+        k_reversed = next_reversed(k_reversed, 16);
+    }
+    last_two_radix4<V, Negative, SplitPoints<V>, ConsecutivePoints<V>>(a, copy, 512, Last, table);
+}
+
 // Calls body(std::integral_constant<Conjugation, last>{}).
 template <class Body>
 inline void with_last(Conjugation last, Body&& body)
