@@ -6,9 +6,10 @@
 //   - 64-point blocks (eight-lane vectors, 16 registers): the stages of
 //     spans 2, 8 and 32, after the same exchanges;
 //   - 16, 32 and 64 points (four-lane vectors): the whole transform, with the
-//     permutation in the loads; 128 and 256 points the same way, as two or
-//     four blocks of 64 (all but the first held aside on the stack until
-//     every input is read), then the last stage across them;
+//     permutation in the loads; 128 points the same way, as two blocks of
+//     64 (the first held aside on the stack until every input is read);
+//     256 points as blocks of 16 into a copy on the stack, then the last
+//     two stages from the copy back into the run;
 //   - 256 points (eight-lane vectors): four 64-point blocks, each vector's
 //     points gathered in the loads (the permutation), three held aside
 //     on the stack, then the last stage across them;
@@ -407,52 +408,6 @@ __attribute__((flatten)) void whole_128_points_with(const double* src, double* a
             }
             V::store_consecutive(a + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
             V::store_consecutive(a + 128 + 32 * k + 8 * q, y.r, y.i);
-        }
-    }
-}
-
-// The whole transform of a run of 256 points (512 doubles) in four-lane
-// vectors: the four blocks of block_64_points through the stage of span 32
-// (blocks 1 .. 3 first, held aside on the stack until block 0, and with it
-// every input, is read), then the last, radix-4, stage (group 0) across
-// them.
-template <class V, bool Negative, Conjugation Last>
-__attribute__((flatten)) void whole_256_points_in_quads(const double* src, double* a, Conjugation c,
-                                                        const double* table)
-{
-    constexpr int rev[4] = {0, 2, 1, 3};
-    alignas(64) double held[3][32 * V::W];
-#pragma GCC unroll 3
-    for (int K = 1; K < 4; ++K) {
-        Point<V> y[4][4];
-        block_64_points<V, Negative, false, 4>(src, K, rev[K], c, table, y);
-        span32_of_block<V, Negative>(y, K, table);
-        hold_block(held[K - 1], y);
-    }
-    Point<V> x[4][4];
-    block_64_points<V, Negative, true, 4>(src, 0, 0, c, table, x);
-    span32_of_block<V, Negative>(x, 0, table);
-    const V cos45 = V::broadcast(table[2]);
-    const Twiddles<V> none{};
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            Point<V> p[3];
-#pragma GCC unroll 3
-            for (int b = 0; b < 3; ++b) {
-                p[b] = held_point<V>(held[b], k, q);
-            }
-            if constexpr (Last == Conjugation::conjugate) {
-                last_radix4_conjugate(x[k][q], p[0], p[1], p[2]);
-            } else {
-                butterfly<Negative, Group::zero>(x[k][q], p[0], p[1], p[2], none, cos45);
-            }
-            V::store_consecutive(a + 32 * k + 8 * q, x[k][q].r, x[k][q].i);
-#pragma GCC unroll 3
-            for (int b = 0; b < 3; ++b) {
-                V::store_consecutive(a + 128 * (b + 1) + 32 * k + 8 * q, p[b].r, p[b].i);
-            }
         }
     }
 }
