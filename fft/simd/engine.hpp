@@ -97,7 +97,7 @@ __attribute__((noinline)) void long_complex_fft(int n, int direction, const doub
             return;
         }
     }
-    if constexpr (HoldsOctets<VW>) {
+    if constexpr (HoldsOctets<VW> || HoldsQuads<VW>) {
         if (n >= 1024 && n <= gathered_max_doubles) {
             whole_through_blocks<VW, false>(src, a, n, c, last, twiddle_table);
             return;

@@ -392,6 +392,9 @@ WholeKernel whole_kernel_with(int points)
         if (points == 128) {
             return &whole_128_points_with<VN, Negative, Last>;
         }
+        if (points == 256) {
+            return &whole_256_points_in_sixteens<VN, Negative, Last>;
+        }
     }
     return nullptr;
 }

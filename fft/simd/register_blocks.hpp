@@ -8,10 +8,13 @@
 //   - 16, 32 and 64 points (four-lane vectors): the whole transform, with the
 //     permutation in the loads; 128 points the same way, as two blocks of
 //     64 (the first held aside on the stack until every input is read);
+//     256 points as blocks of 16 into a copy on the stack, then the last
+//     two stages from the copy back into the run;
 //   - 256 points (eight-lane vectors): four 64-point blocks, each vector's
 //     points gathered in the loads (the permutation), three held aside
-//     on the stack, then the last stage across them; 512 to 2048 points
-//     the same way into a copy of the run on the stack, then the stages
+//     on the stack, then the last stage across them;
+//   - 512 to 2048 points (four- or eight-lane vectors): the 64-point blocks
+//     of either width into a copy of the run on the stack, then the stages
 //     after the blocks from the copy back into the run (stages.hpp).
 //
 // A block of 16 points k (doubles 32k .. 32k + 31 of the run) holds the four
@@ -50,6 +53,7 @@
 
 #include "fft/fft_detail.hpp"
 #include "fft/radix4_detail.hpp"
+#include "fft/simd/lines.hpp"
 #include "fft/simd/stages.hpp"
 #include "fft/simd/vectors.hpp"
 
@@ -237,27 +241,28 @@ __attribute__((flatten)) void whole_32_points(const double* src, double* a, Conj
 }
 
 // The stages of spans 2 and 8 of the 64-point block K of a run of 64 M
-// points (M = 1 or 2), into x, with the permutation in the loads, as
-// whole_16_points: point 64 K + 16 k + 4 q + c of the permuted run is point
-// M (16 rev(c) + 4 rev(q) + rev(k)) + rev_M(K) of the input (rev_M over
-// log2 M bits), so the input's points M (16 rev(c) + t) + rev_M(K), t < 16,
-// hold position c of the first-stage groups of all four blocks of 16 of the
-// block, which load_quads<true, M> sorts into the blocks' lanes. Then the
-// first stage (groups 16 K .. 16 K + 15), a transpose per block of 16 and
-// the stage of span 8 (groups 4 K .. 4 K + 3, one per block of 16). x[k][q]
-// holds the points 64 K + 16 k + 4 q .. 64 K + 16 k + 4 q + 3, lane j point
-// 64 K + 16 k + 4 q + j.
-template <class V, bool Negative, int K, int M, class P>
-LATFFT_INLINE inline void block_64_points(P a, Conjugation c, const double* table,
-                                          Point<V> (&x)[4][4])
+// points (M = 1, 2, 4, 8, 16 or 32), into x, with the permutation in the
+// loads, as whole_16_points: point 64 K + 16 k + 4 q + c of the permuted run
+// is point M (16 rev(c) + 4 rev(q) + rev(k)) + rev_M(K) of the input (rev_M
+// over log2 M bits; k_reversed is rev_M(K)), so the input's points
+// M (16 rev(c) + t) + rev_M(K), t < 16, hold position c of the first-stage
+// groups of all four blocks of 16 of the block, which load_quads<true, M>
+// sorts into the blocks' lanes. Then the first stage (groups 16 K ..
+// 16 K + 15), a transpose per block of 16 and the stage of span 8 (groups
+// 4 K .. 4 K + 3, one per block of 16). First says K = 0: the block that
+// holds the groups 0 and 1 of both stages, which have exact forms of their
+// own. x[k][q] holds the points 64 K + 16 k + 4 q .. 64 K + 16 k + 4 q + 3,
+// lane j point 64 K + 16 k + 4 q + j.
+template <class V, bool Negative, bool First, int M, class P>
+LATFFT_INLINE inline void block_64_points(P a, int K, int k_reversed, Conjugation c,
+                                          const double* table, Point<V> (&x)[4][4])
 {
-    static_assert(M == 1 || M == 2);
+    static_assert(M >= 1 && M <= 32 && (M & (M - 1)) == 0);
     constexpr int rev[4] = {0, 2, 1, 3};
-    constexpr int first_input = K;  // rev_M(K)
 #pragma GCC unroll 4
     for (int pos = 0; pos < 4; ++pos) {
         V re[4], im[4];
-        V::template load_quads<true, M>(a + 2 * (16 * M * rev[pos] + first_input), re, im);
+        V::template load_quads<true, M>(a + 2 * (16 * M * rev[pos] + k_reversed), re, im);
 #pragma GCC unroll 4
         for (int v = 0; v < 4; ++v) {
             x[rev[v]][pos] = {re[v], c == Conjugation::conjugate ? -im[v] : im[v]};
@@ -265,11 +270,11 @@ LATFFT_INLINE inline void block_64_points(P a, Conjugation c, const double* tabl
     }
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
-    if constexpr (K == 0) {
+    if constexpr (First) {
         first_stage_groups_0_to_3<V, Negative>(x[0][0], x[0][1], x[0][2], x[0][3], cos45, table);
     }
 #pragma GCC unroll 4
-    for (int k = K == 0 ? 1 : 0; k < 4; ++k) {
+    for (int k = First ? 1 : 0; k < 4; ++k) {
         butterfly<Negative, Group::general>(x[k][0], x[k][1], x[k][2], x[k][3],
                                             first_stage_factors<V>(16 * K + 4 * k, table), cos45);
     }
@@ -278,12 +283,12 @@ LATFFT_INLINE inline void block_64_points(P a, Conjugation c, const double* tabl
         V::transpose(x[k][0].r, x[k][1].r, x[k][2].r, x[k][3].r);
         V::transpose(x[k][0].i, x[k][1].i, x[k][2].i, x[k][3].i);
     }
-    if constexpr (K == 0) {
+    if constexpr (First) {
         butterfly<Negative, Group::zero>(x[0][0], x[0][1], x[0][2], x[0][3], none, cos45);
         butterfly<Negative, Group::one>(x[1][0], x[1][1], x[1][2], x[1][3], none, cos45);
     }
 #pragma GCC unroll 4
-    for (int k = K == 0 ? 2 : 0; k < 4; ++k) {
+    for (int k = First ? 2 : 0; k < 4; ++k) {
         butterfly<Negative, Group::general>(x[k][0], x[k][1], x[k][2], x[k][3],
                                             broadcast<V>(group_twiddles(4 * K + k, table)), cos45);
     }
@@ -292,17 +297,18 @@ LATFFT_INLINE inline void block_64_points(P a, Conjugation c, const double* tabl
 // The stage of span 32 on the block x of block_64_points: its group K
 // (exact forms for groups 0 and 1), one butterfly per q across the blocks
 // of 16.
-template <class V, bool Negative, int K>
-LATFFT_INLINE inline void span32_of_block(Point<V> (&x)[4][4], const double* table)
+template <class V, bool Negative>
+LATFFT_INLINE inline void span32_of_block(Point<V> (&x)[4][4], int K, const double* table)
 {
     const V cos45 = V::broadcast(table[2]);
-    const Twiddles<V> none{};
-    constexpr Group G = K == 0 ? Group::zero : K == 1 ? Group::one : Group::general;
-    const Twiddles<V> w = G == Group::general ? broadcast<V>(group_twiddles(K, table)) : none;
+    with_group(K, table, [&](auto kind, const Twiddles<double>& w, double) LATFFT_INLINE {
+        const Twiddles<V> wv = broadcast<V>(w);
 #pragma GCC unroll 4
-    for (int q = 0; q < 4; ++q) {
-        butterfly<Negative, G>(x[0][q], x[1][q], x[2][q], x[3][q], w, cos45);
-    }
+        for (int q = 0; q < 4; ++q) {
+            butterfly<Negative, decltype(kind)::value>(x[0][q], x[1][q], x[2][q], x[3][q], wv,
+                                                       cos45);
+        }
+    });
 }
 
 // Stores x[k][q] (a block of block_64_points) at the points 64 K + 16 k + 4 q
@@ -327,7 +333,7 @@ template <class V, bool Negative, class S>
 LATFFT_INLINE inline void whole_64_registers(S src, Conjugation c, Conjugation last,
                                              const double* table, Point<V> (&x)[4][4])
 {
-    block_64_points<V, Negative, 0, 1>(src, c, table, x);
+    block_64_points<V, Negative, true, 1>(src, 0, 0, c, table, x);
     const V cos45 = V::broadcast(table[2]);
     const Twiddles<V> none{};
 #pragma GCC unroll 4
@@ -383,13 +389,13 @@ __attribute__((flatten)) void whole_128_points_with(const double* src, double* a
     alignas(64) double held[32 * V::W];
     {
         Point<V> y[4][4];
-        block_64_points<V, Negative, 1, 2>(src, c, table, y);
-        span32_of_block<V, Negative, 1>(y, table);
+        block_64_points<V, Negative, false, 2>(src, 1, 1, c, table, y);
+        span32_of_block<V, Negative>(y, 1, table);
         hold_block(held, y);
     }
     Point<V> x[4][4];
-    block_64_points<V, Negative, 0, 2>(src, c, table, x);
-    span32_of_block<V, Negative, 0>(x, table);
+    block_64_points<V, Negative, true, 2>(src, 0, 0, c, table, x);
+    span32_of_block<V, Negative>(x, 0, table);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
 #pragma GCC unroll 4
@@ -404,6 +410,51 @@ __attribute__((flatten)) void whole_128_points_with(const double* src, double* a
             V::store_consecutive(a + 128 + 32 * k + 8 * q, y.r, y.i);
         }
     }
+}
+
+// The whole transform of a run of 256 points (512 doubles) in four-lane
+// vectors through a copy on the stack: the stages of spans 2 and 8 on each
+// block of 16 points, the permutation in the loads (point 16 k + 4 q + c of
+// the permuted run is point 64 rev(c) + 16 rev(q) + rev4(k) of the input,
+// rev4 over four bits), into the copy with each vector's points split
+// (SplitPoints); then the last two stages from the copy into the run
+// (last_two_radix4). A block of 16 takes 8 of the 16 registers, where a
+// block of 64 spills.
+template <class V, bool Negative, Conjugation Last>
+__attribute__((flatten)) void whole_256_points_in_sixteens(const double* src, double* a,
+                                                           Conjugation c, const double* table)
+{
+    constexpr int rev[4] = {0, 2, 1, 3};
+    alignas(64) double copy[512];
+    const V cos45 = V::broadcast(table[2]);
+    for (int k = 0, k_reversed = 0; k < 16; ++k) {
+        Point<V> p[4];
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            V::load_packed_spread(src + 2 * (64 * rev[q] + k_reversed), 32, p[q].r, p[q].i);
+            if (c == Conjugation::conjugate) {
+                p[q].i = -p[q].i;
+            }
+        }
+        if (k == 0) {
+            first_stage_groups_0_to_3<V, Negative>(p[0], p[1], p[2], p[3], cos45, table);
+        } else {
+            butterfly<Negative, Group::general>(p[0], p[1], p[2], p[3],
+                                                first_stage_factors<V>(4 * k, table), cos45);
+        }
+        V::transpose(p[0].r, p[1].r, p[2].r, p[3].r);
+        V::transpose(p[0].i, p[1].i, p[2].i, p[3].i);
+        with_group(k, table, [&](auto kind, const Twiddles<double>& w, double) LATFFT_INLINE {
+            butterfly<Negative, decltype(kind)::value>(p[0], p[1], p[2], p[3], broadcast<V>(w),
+                                                       cos45);
+        });
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            SplitPoints<V>::store(copy + 32 * k + 8 * q, p[q]);
+        }
+        k_reversed = next_reversed(k_reversed, 16);
+    }
+    last_two_radix4<V, Negative, SplitPoints<V>, ConsecutivePoints<V>>(a, copy, 512, Last, table);
 }
 
 // Calls body(std::integral_constant<Conjugation, last>{}).
@@ -675,12 +726,44 @@ LATFFT_INLINE inline void split_stage(double* s, int n, int l, const double* tab
     }
 }
 
+// The 64-point blocks of a run of 64 M points (M = 8, 16 or 32) in
+// four-lane vectors, with the permutation in the loads (block_64_points),
+// through the stage of span 32, written in order to `copy` with each
+// vector's points split (SplitPoints).
+template <class V, bool Negative, int M>
+LATFFT_INLINE inline void quad_blocks_to_copy(const double* src, double* copy, Conjugation c,
+                                              const double* table)
+{
+    const auto keep = [&](int K, Point<V>(&x)[4][4]) LATFFT_INLINE {
+        span32_of_block<V, Negative>(x, K, table);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q) {
+                SplitPoints<V>::store(copy + 128 * K + 32 * k + 8 * q, x[k][q]);
+            }
+        }
+    };
+    {
+        Point<V> x[4][4];
+        block_64_points<V, Negative, true, M>(src, 0, 0, c, table, x);
+        keep(0, x);
+    }
+    for (int K = 1, k_reversed = M / 2; K < M; ++K) {
+        Point<V> x[4][4];
+        block_64_points<V, Negative, false, M>(src, K, k_reversed, c, table, x);
+        keep(K, x);
+        k_reversed = next_reversed(k_reversed, M);
+    }
+}
+
 // The whole transform of a run of 512, 1024 or 2048 points (n = 1024, 2048
 // or 4096 doubles): the 64-point blocks with the permutation in the loads
-// (gather_block), written in order to a copy of the run on the stack, then
-// the stages after them from the copy back into the run: the last two in one
-// pass (stages.hpp), and at 2048 points the stage of span 128 doubles
-// before them, in the copy. The copy holds each vector's points split
+// (gather_block in eight-lane vectors, block_64_points in four-lane ones),
+// written in order to a copy of the run on the stack, then the stages after
+// them from the copy back into the run: the last two in one pass
+// (stages.hpp), and at 2048 points the stage of span 128 doubles before
+// them, in the copy. The copy holds each vector's points split
 // (SplitPoints), so that neither the blocks' stores nor the passes over the
 // copy shuffle; only the last pass interleaves, as it writes the run.
 template <class V, bool Negative>
@@ -689,25 +772,27 @@ __attribute__((flatten)) void whole_through_blocks(const double* src, double* a,
                                                    const double* table)
 {
     alignas(64) double copy[gathered_max_doubles];
-    const int M = n / 128;
-    for (int K = 0, k_reversed = 0; K < M; ++K) {
-        Point<V> x[2][4], y[4][2];
-        gather_block<V>(src, M, k_reversed, c, x);
-        span2_to_span32_registers<V, Negative>(x, K, table, y);
+    if constexpr (HoldsOctets<V>) {
+        const int M = n / 128;
+        for (int K = 0, k_reversed = 0; K < M; ++K) {
+            Point<V> x[2][4], y[4][2];
+            gather_block<V>(src, M, k_reversed, c, x);
+            span2_to_span32_registers<V, Negative>(x, K, table, y);
 #pragma GCC unroll 4
-        for (int aa = 0; aa < 4; ++aa) {
+            for (int aa = 0; aa < 4; ++aa) {
 #pragma GCC unroll 2
-            for (int b1 = 0; b1 < 2; ++b1) {
-                SplitPoints<V>::store(copy + 128 * K + 32 * aa + 16 * b1, y[aa][b1]);
+                for (int b1 = 0; b1 < 2; ++b1) {
+                    SplitPoints<V>::store(copy + 128 * K + 32 * aa + 16 * b1, y[aa][b1]);
+                }
             }
+            k_reversed = next_reversed(k_reversed, M);
         }
-        // rev_M(K + 1) from rev_M(K): add 1 from the top bit down.
-        int bit = M >> 1;
-        while ((k_reversed & bit) != 0) {
-            k_reversed ^= bit;
-            bit >>= 1;
-        }
-        k_reversed |= bit;
+    } else if (n == 1024) {
+        quad_blocks_to_copy<V, Negative, 8>(src, copy, c, table);
+    } else if (n == 2048) {
+        quad_blocks_to_copy<V, Negative, 16>(src, copy, c, table);
+    } else {
+        quad_blocks_to_copy<V, Negative, 32>(src, copy, c, table);
     }
     if (n == 2048) {
         last_two_radix4<V, Negative, SplitPoints<V>, ConsecutivePoints<V>>(a, copy, n, last, table);
