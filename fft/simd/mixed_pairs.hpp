@@ -73,6 +73,23 @@ LATFFT_INLINE inline void load_row_chunk(const double* p, std::ptrdiff_t row, Po
     }
 }
 
+// Points 0 .. Q - 1 of W rows 2 Q doubles apart (the first at p): x[t] lane
+// l holds point t of row l. The last chunk overlaps the one before where Q
+// is not a whole number of chunks.
+template <class U, std::size_t Q>
+LATFFT_INLINE inline void load_rows(const double* p, Point<U>* x)
+{
+    constexpr std::size_t C = row_chunk_points<U>();
+    constexpr std::ptrdiff_t row = 2 * Q;
+#pragma GCC unroll 16
+    for (std::size_t t = 0; t + C <= Q; t += C) {
+        load_row_chunk<U>(p + 2 * t, row, x + t);
+    }
+    if constexpr (Q % C != 0) {
+        load_row_chunk<U>(p + 2 * (Q - C), row, x + (Q - C));
+    }
+}
+
 // The radices the closing pair is compiled for.
 constexpr bool closes_radix(int p)
 {
@@ -88,7 +105,6 @@ std::size_t closing_blocks(const detail::MixedPlan& plan, const detail::PlanStag
     using UL = MixedLanes<U>;
     constexpr std::size_t W = UL::W;
     constexpr std::size_t p1 = P1, p2 = P2, q = p1 * p2;
-    constexpr std::size_t C = row_chunk_points<U>();
     const std::size_t l = a.l1;
     if (k + W > l) {
         return k;
@@ -105,19 +121,11 @@ std::size_t closing_blocks(const detail::MixedPlan& plan, const detail::PlanStag
             wi[w] = UL::broadcast(plan.twiddle_im[a.twiddles + w]);
         }
     }
-    constexpr std::ptrdiff_t row = 2 * q;
     const std::size_t out_m = 2 * l, out_j = 2 * l * p1;
     for (; k + W <= l; k += W) {
         Point<U> x[q];  // x[i + P2 m]: point i + P2 m of each lane's k
         const double* from = in + 2 * q * k;
-#pragma GCC unroll 16
-        for (std::size_t c = 0; c + C <= q; c += C) {
-            load_row_chunk<U>(from + 2 * c, row, x + c);
-        }
-        if constexpr (q % C != 0) {
-            // The last points with a chunk that overlaps the one before.
-            load_row_chunk<U>(from + 2 * (q - C), row, x + (q - C));
-        }
+        load_rows<U, q>(from, x);
         // Stage A: butterfly i of each k; its y_m becomes B's input i of
         // butterfly m.
         Point<U> z[p1][p2];
@@ -268,7 +276,6 @@ std::size_t closing_triple_blocks(const detail::MixedPlan& plan, std::size_t s, 
     using UL = MixedLanes<U>;
     constexpr std::size_t W = UL::W;
     constexpr std::size_t p1 = P1, p2 = P2, p3 = P3, q23 = p2 * p3, q = p1 * q23;
-    constexpr std::size_t C = row_chunk_points<U>();
     const detail::PlanStage& a = plan.stages[s];
     const detail::PlanStage& b = plan.stages[s + 1];
     const detail::PlanStage& c = plan.stages[s + 2];
@@ -285,17 +292,11 @@ std::size_t closing_triple_blocks(const detail::MixedPlan& plan, std::size_t s, 
     const double* wa_im = plan.twiddle_im.data() + a.twiddles;
     const double* wb_re = plan.twiddle_re.data() + b.twiddles;
     const double* wb_im = plan.twiddle_im.data() + b.twiddles;
-    constexpr std::ptrdiff_t row = 2 * q;
     const std::size_t out_j = 2 * l * p1 * p2;
     for (; k + W <= l; k += W) {
         Point<U> x[q];  // x[t]: point t of each lane's k, then A's and B's outputs
         const double* from = in + 2 * q * k;
-        for (std::size_t t = 0; t + C <= q; t += C) {
-            load_row_chunk<U>(from + 2 * t, row, x + t);
-        }
-        if constexpr (q % C != 0) {
-            load_row_chunk<U>(from + 2 * (q - C), row, x + (q - C));
-        }
+        load_rows<U, q>(from, x);
         for (std::size_t i = 0; i < q23; ++i) {
             Point<U> y[p1];
 #pragma GCC unroll 8

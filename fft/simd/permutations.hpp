@@ -398,46 +398,6 @@ FirstStage permute(const PermutationPlan& plan, const int* offsets, double* a, C
     return plan.first;
 }
 
-// The stages of spans 2 and 8 on block k >= 1 of the run at a, as
-// span2_span8_block, with the block's rows transposed in the order 0, 2, 1, 3:
-// the stage of span 8 then has its butterflies in load_packed's lane order,
-// and each row is stored with two shuffles instead of four.
-template <class V, bool Negative>
-LATFFT_INLINE inline void span2_span8_packed_block(double* a, int k, const double* table)
-{
-    double* b = a + 32 * k;
-    V re[4], im[4];
-    V::load_quads(b, re, im);
-    Point<V> p0{re[0], im[0]}, p1{re[1], im[1]}, p2{re[2], im[2]}, p3{re[3], im[3]};
-    const V c = V::broadcast(table[2]);
-    butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(4 * k, table), c);
-    // Row q of the block (the stage of span 8's point q) lands in the q-th
-    // argument: p0, p2, p1, p3.
-    V::transpose(p0.r, p2.r, p1.r, p3.r);
-    V::transpose(p0.i, p2.i, p1.i, p3.i);
-    with_group(k, table, [&](auto kind, const Twiddles<double>& w, double cg) LATFFT_INLINE {
-        butterfly<Negative, decltype(kind)::value>(p0, p2, p1, p3, broadcast<V>(w),
-                                                   V::broadcast(cg));
-    });
-    V::store_packed(b, p0.r, p0.i);
-    V::store_packed(b + 8, p2.r, p2.i);
-    V::store_packed(b + 16, p1.r, p1.i);
-    V::store_packed(b + 24, p3.r, p3.i);
-}
-
-// span2_span8_blocks with span2_span8_packed_block.
-template <class V, bool Negative>
-__attribute__((flatten)) void span2_span8_packed_blocks(double* a, int n, const double* table)
-{
-    for (int g = 0; g < 4; ++g) {
-        group_with<V, Negative>(a, 2, g, 0, 2, table);
-    }
-    group_with<V, Negative>(a, 8, 0, 0, 8, table);
-    for (int k = 1; k < n / 32; ++k) {
-        span2_span8_packed_block<V, Negative>(a, k, table);
-    }
-}
-
 // permute, except that where the widest vectors VW hold 64-point blocks
 // (HoldsOctets) and the run fits in cache, the permutation is plain block
 // exchanges and the stages of spans 2, 8 and 32 run in those blocks.
@@ -480,7 +440,7 @@ FirstStage permute_with_blocks(const PermutationPlan& plan, const int* offsets, 
             PermutationPlan exchanges = plan;
             exchanges.first = FirstStage::to_run;
             permute<V, Negative>(exchanges, offsets, a, c, table, runner);
-            span2_span8_packed_blocks<V, Negative>(a, plan.n, table);
+            span2_span8_blocks<V, Negative, true>(a, plan.n, table);
             return plan.first;
         }
     }

@@ -88,8 +88,12 @@ LATFFT_INLINE inline void first_stage_groups_0_to_3(Point<V>& p0, Point<V>& p1, 
     keep(p3, z3, o3);
 }
 
-// The stages of spans 2 and 8 on block k >= 1 of the run at a.
-template <class V, bool Negative>
+// The stages of spans 2 and 8 on block k >= 1 of the run at a. Packed
+// (four-lane vectors with store_packed) transposes the block's rows in the
+// order 0, 2, 1, 3: the stage of span 8 then has its butterflies in
+// load_packed's lane order, and each row is stored with two shuffles
+// instead of four. The same operations on the same points either way.
+template <class V, bool Negative, bool Packed = false>
 LATFFT_INLINE inline void span2_span8_block(double* a, int k, const double* table)
 {
     double* b = a + 32 * k;
@@ -98,23 +102,35 @@ LATFFT_INLINE inline void span2_span8_block(double* a, int k, const double* tabl
     Point<V> p0{re[0], im[0]}, p1{re[1], im[1]}, p2{re[2], im[2]}, p3{re[3], im[3]};
     const V c = V::broadcast(table[2]);
     butterfly<Negative, Group::general>(p0, p1, p2, p3, first_stage_factors<V>(4 * k, table), c);
-    V::transpose(p0.r, p1.r, p2.r, p3.r);
-    V::transpose(p0.i, p1.i, p2.i, p3.i);
+    // Row q of the block (the stage of span 8's point q) lands in q_q.
+    Point<V>& q0 = p0;
+    Point<V>& q1 = Packed ? p2 : p1;
+    Point<V>& q2 = Packed ? p1 : p2;
+    Point<V>& q3 = p3;
+    V::transpose(q0.r, q1.r, q2.r, q3.r);
+    V::transpose(q0.i, q1.i, q2.i, q3.i);
     with_group(k, table, [&](auto kind, const Twiddles<double>& w, double cg) LATFFT_INLINE {
-        butterfly<Negative, decltype(kind)::value>(p0, p1, p2, p3, broadcast<V>(w),
+        butterfly<Negative, decltype(kind)::value>(q0, q1, q2, q3, broadcast<V>(w),
                                                    V::broadcast(cg));
     });
-    V::store_consecutive(b, p0.r, p0.i);
-    V::store_consecutive(b + 8, p1.r, p1.i);
-    V::store_consecutive(b + 16, p2.r, p2.i);
-    V::store_consecutive(b + 24, p3.r, p3.i);
+    const auto store = [](double* q, const Point<V>& x) LATFFT_INLINE {
+        if constexpr (Packed) {
+            V::store_packed(q, x.r, x.i);
+        } else {
+            V::store_consecutive(q, x.r, x.i);
+        }
+    };
+    store(b, q0);
+    store(b + 8, q1);
+    store(b + 16, q2);
+    store(b + 24, q3);
 }
 
 // The stages of spans 2 and 8 over the run of n >= span8_block_min_doubles
 // doubles at a, already in bit-reversed order. Block 0 (the groups 0 and 1
 // of both stages) takes the per-group code. Flattened: a butterfly left as a
 // call would pass the block through memory.
-template <class V, bool Negative>
+template <class V, bool Negative, bool Packed = false>
 __attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double* table)
 {
     for (int g = 0; g < 4; ++g) {
@@ -122,7 +138,7 @@ __attribute__((flatten)) void span2_span8_blocks(double* a, int n, const double*
     }
     group_with<V, Negative>(a, 8, 0, 0, 8, table);
     for (int k = 1; k < n / 32; ++k) {
-        span2_span8_block<V, Negative>(a, k, table);
+        span2_span8_block<V, Negative, Packed>(a, k, table);
     }
 }
 
